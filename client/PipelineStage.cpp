@@ -1,0 +1,54 @@
+// One step of a download's pipeline on a worker thread.
+#include "client/PipelineStage.h"
+
+PipelineStage::PipelineStage(std::function<void(const PipelineBlock&)> work, std::size_t depth)
+    : m_work(std::move(work)), m_depth(depth), m_thread(&PipelineStage::Run, this)
+{
+}
+
+PipelineStage::~PipelineStage()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_waiting.clear();
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void PipelineStage::Push(SharedBlock block)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting.size() < m_depth || m_stopping; });
+        m_waiting.push_back(std::move(block));
+    }
+    m_changed.notify_all();
+}
+
+void PipelineStage::Drain()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return (m_waiting.empty() && !m_busy) || m_stopping; });
+}
+
+void PipelineStage::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+        if (m_stopping)
+            return;
+        SharedBlock block = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_busy = true;
+        lock.unlock();
+        m_changed.notify_all();   // room for one more
+        m_work(*block);
+        block.reset();
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}

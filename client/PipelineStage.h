@@ -1,0 +1,47 @@
+// One step of a download's pipeline: a worker thread that handles the blocks
+// it is given, one after the other, in the order given.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A block of bytes passed between the steps; shared by the steps that read
+// it and freed after the last.
+struct PipelineBlock {
+    std::vector<unsigned char> bytes;   // its capacity is the block's size
+    std::size_t size = 0;               // bytes in use
+};
+using SharedBlock = std::shared_ptr<const PipelineBlock>;
+
+class PipelineStage {
+public:
+    // work runs on the stage's own thread, for each block in turn. At most
+    // depth blocks wait: Push waits for room, which bounds the memory held.
+    PipelineStage(std::function<void(const PipelineBlock&)> work, std::size_t depth);
+    // Drops the blocks that still wait, lets the one in hand end, and joins.
+    ~PipelineStage();
+    PipelineStage(const PipelineStage&) = delete;
+    PipelineStage& operator=(const PipelineStage&) = delete;
+
+    void Push(SharedBlock block);
+    // Waits until every block pushed so far has been handled.
+    void Drain();
+
+private:
+    void Run();
+
+    std::function<void(const PipelineBlock&)> m_work;
+    std::size_t m_depth;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<SharedBlock> m_waiting;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread;   // last: started once the rest is ready
+};
