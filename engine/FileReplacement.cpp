@@ -2,6 +2,7 @@
 #include "engine/CSoftwareUpdater.h"
 
 #include "client/CMAJWeb.h"
+#include "client/WholeFileWriter.h"
 #include "engine/PathSafety.h"
 #include "support/Md5.h"
 #include "support/PathAndVersion.h"
@@ -123,9 +124,7 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
     // 4. The server's list becomes the local one, byte for byte.
     CString listPath = CombinePath(params->applicationFolder, L"version.xml");
     try {
-        CFile file(listPath, CFile::modeCreate | CFile::modeWrite);
-        file.Write(serverListText.data(), static_cast<UINT>(serverListText.size()));
-        file.Close();
+        WriteWholeFile(listPath, serverListText);   // the old list stays until the new one is whole
     } catch (...) {
         ReportError(static_cast<int>(ReportKind::FileCreateError), std::current_exception(),
                     listPath, nullptr);
