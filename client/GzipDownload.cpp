@@ -14,13 +14,6 @@ constexpr std::size_t stageDepth = 8;
 // The body size from which the steps run on threads of their own.
 constexpr std::uint64_t threadedFrom = 2u << 20;
 
-std::shared_ptr<PipelineBlock> NewBlock(std::size_t capacity)
-{
-    auto block = std::make_shared<PipelineBlock>();
-    block->bytes.resize(capacity);
-    return block;
-}
-
 // The folder part of path, without its last separator ("C:\App\x.dll" => "C:\App").
 CString FolderOf(const CString& path)
 {
@@ -30,7 +23,10 @@ CString FolderOf(const CString& path)
 
 } // namespace
 
-GzipDownload::GzipDownload(const CString& path) : m_path(path), m_folder(FolderOf(path)) {}
+GzipDownload::GzipDownload(const CString& path)
+    : m_inputBlocks(inputBlock), m_outputBlocks(outputBlock), m_path(path), m_folder(FolderOf(path))
+{
+}
 
 GzipDownload::~GzipDownload()
 {
@@ -54,13 +50,13 @@ void GzipDownload::Append(const char* data, std::size_t size)
 {
     while (size > 0) {
         if (!m_input)
-            m_input = NewBlock(inputBlock);
-        std::size_t take = std::min(size, m_input->bytes.size() - m_input->size);
-        std::memcpy(m_input->bytes.data() + m_input->size, data, take);
+            m_input = m_inputBlocks.Take();
+        std::size_t take = std::min(size, m_input->capacity - m_input->size);
+        std::memcpy(m_input->bytes.get() + m_input->size, data, take);
         m_input->size += take;
         data += take;
         size -= take;
-        if (m_input->size == m_input->bytes.size())
+        if (m_input->size == m_input->capacity)
             HandOn(std::move(m_input));
     }
 }
@@ -112,12 +108,12 @@ void GzipDownload::Finish()
 // ---------------------------------------------------------------------------
 void GzipDownload::HashBody(const PipelineBlock& block)
 {
-    MD5Update(m_bodyMd5, block.bytes.data(), static_cast<int>(block.size));
+    MD5Update(m_bodyMd5, block.bytes.get(), static_cast<int>(block.size));
 }
 
 void GzipDownload::InflateBlock(const PipelineBlock& block)
 {
-    const unsigned char* next = block.bytes.data();
+    const unsigned char* next = block.bytes.get();
     std::size_t available = block.size;
     while (available > 0 && !m_inflater.Ended()) {
         std::uint64_t left = largestContent - m_inflater.TotalOut();
@@ -126,13 +122,13 @@ void GzipDownload::InflateBlock(const PipelineBlock& block)
             return;
         }
         if (!m_output)
-            m_output = NewBlock(outputBlock);
+            m_output = m_outputBlocks.Take();
         std::size_t room = static_cast<std::size_t>(
-            std::min<std::uint64_t>(m_output->bytes.size() - m_output->size, left));
+            std::min<std::uint64_t>(m_output->capacity - m_output->size, left));
         std::size_t wrote =
-            m_inflater.Inflate(next, available, m_output->bytes.data() + m_output->size, room);
+            m_inflater.Inflate(next, available, m_output->bytes.get() + m_output->size, room);
         m_output->size += wrote;
-        if (m_output->size == m_output->bytes.size())
+        if (m_output->size == m_output->capacity)
             ShipOutput();
         else if (wrote == 0 && available > 0 && room > 0)
             break;   // nothing more comes out of this input
@@ -156,7 +152,7 @@ void GzipDownload::ShipOutput()
 
 void GzipDownload::HashContent(const PipelineBlock& block)
 {
-    MD5Update(m_contentMd5, block.bytes.data(), static_cast<int>(block.size));
+    MD5Update(m_contentMd5, block.bytes.get(), static_cast<int>(block.size));
 }
 
 void GzipDownload::WriteContent(const PipelineBlock& block)
@@ -170,7 +166,7 @@ void GzipDownload::WriteContent(const PipelineBlock& block)
                 CFileException::ThrowOsError(ERROR_PATH_NOT_FOUND, m_path);
             m_file = std::make_unique<WholeFileWriter>(m_path);
         }
-        m_file->Write(block.bytes.data(), block.size);
+        m_file->Write(block.bytes.get(), block.size);
     } catch (...) {
         KeepFailure();
     }

@@ -70,6 +70,10 @@ private:
     void OpenFile();
     void KeepFailure();
 
+    // First: every block goes back to its pool before the pools end.
+    BlockPool m_inputBlocks;
+    BlockPool m_outputBlocks;
+
     CString m_path;
     CString m_folder;
     bool m_folderTried = false;

@@ -1,4 +1,5 @@
-// One step of a download's pipeline on a worker thread.
+// One step of a download's pipeline on a worker thread, and the blocks
+// passed between the steps.
 #include "client/PipelineStage.h"
 
 PipelineStage::PipelineStage(std::function<void(const PipelineBlock&)> work, std::size_t depth)
@@ -51,4 +52,28 @@ void PipelineStage::Run()
         m_busy = false;
         m_changed.notify_all();
     }
+}
+
+std::shared_ptr<PipelineBlock> BlockPool::Take()
+{
+    std::unique_ptr<PipelineBlock> block;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_free.empty()) {
+            block = std::move(m_free.back());
+            m_free.pop_back();
+        }
+    }
+    if (!block)
+        block = std::make_unique<PipelineBlock>(m_blockSize);
+    block->size = 0;
+    return std::shared_ptr<PipelineBlock>(block.release(),
+                                          [this](PipelineBlock* given) { Give(given); });
+}
+
+void BlockPool::Give(PipelineBlock* block)
+{
+    std::unique_ptr<PipelineBlock> owned(block);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_free.push_back(std::move(owned));
 }

@@ -14,10 +14,36 @@
 // A block of bytes passed between the steps; shared by the steps that read
 // it and freed after the last.
 struct PipelineBlock {
-    std::vector<unsigned char> bytes;   // its capacity is the block's size
-    std::size_t size = 0;               // bytes in use
+    explicit PipelineBlock(std::size_t capacity)
+        : bytes(new unsigned char[capacity]), capacity(capacity)   // left uncleared
+    {
+    }
+
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t capacity;
+    std::size_t size = 0;   // bytes in use
 };
 using SharedBlock = std::shared_ptr<const PipelineBlock>;
+
+// Blocks of one size, used again once their last holder lets them go, so
+// that a long download neither allocates nor clears memory for each block.
+// The pool must outlive every block it gave.
+class BlockPool {
+public:
+    explicit BlockPool(std::size_t blockSize) : m_blockSize(blockSize) {}
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+
+    // An empty block (size 0) of the pool's size.
+    std::shared_ptr<PipelineBlock> Take();
+
+private:
+    void Give(PipelineBlock* block);
+
+    std::size_t m_blockSize;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<PipelineBlock>> m_free;
+};
 
 class PipelineStage {
 public:
