@@ -2,6 +2,7 @@
 // their targets.
 #include "client/DownloadTemporary.h"
 
+#include <cstdint>
 #include <random>
 
 namespace {
@@ -25,8 +26,13 @@ bool IsHexDigit(wchar_t c)
 CString NewDownloadTemporaryName(const CString& targetName)
 {
     static constexpr wchar_t digits[] = L"0123456789abcdef";
-    std::random_device random;
-    unsigned long long value = (static_cast<unsigned long long>(random()) << 32) ^ random();
+    // Seeded once a thread: reading the system's random source for every
+    // name costs more than the rest of a small download's local work.
+    thread_local std::mt19937_64 random([] {
+        std::random_device device;
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }());
+    std::uint64_t value = random();
     CString name(prefix);
     for (int i = 0; i < digitCount; ++i, value >>= 4)
         name += digits[value & 0xF];

@@ -161,9 +161,7 @@ void GzipDownload::WriteContent(const PipelineBlock& block)
         return;
     try {
         if (!m_file) {
-            MakeFolder();
-            if (!PathFileExistsW(m_folder))
-                CFileException::ThrowOsError(ERROR_PATH_NOT_FOUND, m_path);
+            MakeFolder();   // a folder still missing fails the file's creation
             m_file = std::make_unique<WholeFileWriter>(m_path);
         }
         m_file->Write(block.bytes.get(), block.size);

@@ -88,7 +88,7 @@ void WholeFileWriter::Flush()
 
 void WholeFileWriter::Commit()
 {
-    if (m_replacing || GetFileAttributesW(m_path) != INVALID_FILE_ATTRIBUTES)
+    if (m_replacing)
         Flush();
     HANDLE file = m_file;
     m_file = INVALID_HANDLE_VALUE;

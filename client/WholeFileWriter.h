@@ -35,7 +35,7 @@ public:
 
     void Write(const void* data, std::size_t size);
     // Closes the temporary file and renames it over the target (flushed
-    // first when the target exists).
+    // first when the target existed as writing began).
     void Commit();
     // Closes and removes the temporary file now; nothing is thrown.
     void Abandon();

@@ -29,11 +29,12 @@ State folder:
 A plain "GET /rescan" on the port (no tunnel) re-reads the published folders
 at once and answers 200 when done: publishing a big file then asking for a
 rescan keeps its compression out of the client's timed requests. Every
-request re-reads them too, cheaply (sizes, times and inodes).
+request re-reads them too, cheaply (sizes, times and inodes), unless
+--static says that they do not change (benchmarks of many files).
 
 Usage: update_server.py --state DIR --product DIR [--extras DIR] [--host NAME]...
        [--login L --password P --software S] [--port N] [--ready-file FILE]
-       [--cache DIR] [--exit-with-parent]
+       [--cache DIR] [--exit-with-parent] [--static]
 The ready line, {"port": N, "ca": PATH, "state": DIR}, is printed on stdout
 and, with --ready-file, written there (atomically).
 """
@@ -183,6 +184,7 @@ class UpdateServer(socketserver.ThreadingTCPServer):
         self.catalog = Catalog(args.product, args.extras,
                                args.cache or os.path.join(self.state, "gzip"))
         self.rules = RuleBook(os.path.join(self.state, "rules.json"))
+        self.static = args.static
         self._log_path = os.path.join(self.state, "requests.jsonl")
         self._log_lock = threading.Lock()
         self._sequence = 0
@@ -365,7 +367,8 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         if login != self.server.credentials:
             return _text_answer(403, "Access denied")
         catalog = self.server.catalog
-        catalog.refresh()
+        if not self.server.static:
+            catalog.refresh()
         if kind == "version":
             return Answer(200, Body(catalog.version_list()), "text/xml")
         if kind == "name":
@@ -475,6 +478,8 @@ def _parse_args(argv):
     parser.add_argument("--ready-file")
     parser.add_argument("--cache", help="gzip cache folder; default <state>/gzip")
     parser.add_argument("--exit-with-parent", action="store_true")
+    parser.add_argument("--static", action="store_true",
+                        help="read the published folders only at start and on /rescan")
     return parser.parse_args(argv)
 
 

@@ -95,6 +95,41 @@ CURLSH* SharedSessions()
     return cache->Share();
 }
 
+// Multi handles that no transfer uses, kept for the next transfers of the
+// thread: a handle keeps the certificate store that it built from the CA
+// bundle, which would otherwise be read and parsed again for every request.
+// Each transfer has a handle to itself while it lives.
+class IdleMultiHandles {
+public:
+    ~IdleMultiHandles()
+    {
+        for (CURLM* multi : m_handles)
+            curl_multi_cleanup(multi);
+    }
+
+    CURLM* Take()
+    {
+        if (m_handles.empty())
+            return curl_multi_init();
+        CURLM* multi = m_handles.back();
+        m_handles.pop_back();
+        return multi;
+    }
+
+    void Give(CURLM* multi)
+    {
+        if (m_handles.size() < 4)
+            m_handles.push_back(multi);
+        else
+            curl_multi_cleanup(multi);
+    }
+
+private:
+    std::vector<CURLM*> m_handles;
+};
+
+thread_local IdleMultiHandles idleMultiHandles;
+
 const char* Environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -201,7 +236,7 @@ HttpTransfer::Impl::~Impl()
     if (easy)
         curl_easy_cleanup(easy);
     if (multi)
-        curl_multi_cleanup(multi);
+        idleMultiHandles.Give(multi);
     curl_slist_free_all(headerList);
 }
 
@@ -209,7 +244,7 @@ void HttpTransfer::Impl::Setup()
 {
     InitializeCurlOnce();
     easy = curl_easy_init();
-    multi = curl_multi_init();
+    multi = idleMultiHandles.Take();
     if (!easy || !multi) {
         done = true;
         result = CURLE_OUT_OF_MEMORY;
