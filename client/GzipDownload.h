@@ -20,6 +20,7 @@
 #pragma once
 
 #include "client/CMAJWeb.h"
+#include "client/Gunzip.h"
 #include "client/GzipInflater.h"
 #include "client/PipelineStage.h"
 #include "client/WholeFileWriter.h"
@@ -57,7 +58,7 @@ public:
     // the way, or the replacement's own (CFileException*).
     void Install();
 
-    static constexpr std::uint64_t largestContent = 0xFFFFFFFFu;
+    static constexpr std::uint64_t largestContent = largestGunzipSize;
 
 private:
     void HandOn(SharedBlock block);

@@ -2,6 +2,8 @@
 // passed between the steps.
 #include "client/PipelineStage.h"
 
+#include <utility>
+
 PipelineStage::PipelineStage(std::function<void(const PipelineBlock&)> work, std::size_t depth)
     : m_work(std::move(work)), m_depth(depth), m_thread(&PipelineStage::Run, this)
 {
@@ -32,6 +34,8 @@ void PipelineStage::Drain()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return (m_waiting.empty() && !m_busy) || m_stopping; });
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
 void PipelineStage::Run()
@@ -46,9 +50,16 @@ void PipelineStage::Run()
         m_busy = true;
         lock.unlock();
         m_changed.notify_all();   // room for one more
-        m_work(*block);
+        std::exception_ptr failure;
+        try {
+            m_work(*block);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         block.reset();
         lock.lock();
+        if (failure && !m_failure)
+            m_failure = failure;
         m_busy = false;
         m_changed.notify_all();
     }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,7 +57,8 @@ public:
     PipelineStage& operator=(const PipelineStage&) = delete;
 
     void Push(SharedBlock block);
-    // Waits until every block pushed so far has been handled.
+    // Waits until every block pushed so far has been handled; then throws
+    // the first exception that work let out, if any.
     void Drain();
 
 private:
@@ -69,5 +71,6 @@ private:
     std::deque<SharedBlock> m_waiting;
     bool m_busy = false;
     bool m_stopping = false;
+    std::exception_ptr m_failure;
     std::thread m_thread;   // last: started once the rest is ready
 };
