@@ -6,6 +6,8 @@
 
 void RemoveDownloadTemporaries(const CString& applicationFolder)
 {
+    if (applicationFolder.IsEmpty())
+        return;   // never a search from the root
     CFileSearch search(applicationFolder, L"~velk-*");
     search.Search(applicationFolder, true, false);
     for (const FoundFileInfo& found : search.files)
