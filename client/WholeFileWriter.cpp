@@ -34,8 +34,7 @@ CString NamePart(const CString& path)
 
 } // namespace
 
-WholeFileWriter::WholeFileWriter(const CString& path)
-    : m_path(path), m_replacing(GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+WholeFileWriter::WholeFileWriter(const CString& path) : m_path(path)
 {
     CString folder = FolderPart(path);
     CString name = NamePart(path);
@@ -75,8 +74,15 @@ void WholeFileWriter::Write(const void* data, std::size_t size)
         size -= piece;
         m_unflushed += piece;
     }
-    if (m_replacing && m_unflushed >= flushEvery)
+    if (m_unflushed >= flushEvery && Replacing())
         Flush();
+}
+
+bool WholeFileWriter::Replacing()
+{
+    if (m_replacing == Unknown)
+        m_replacing = GetFileAttributesW(m_path) != INVALID_FILE_ATTRIBUTES ? Yes : No;
+    return m_replacing == Yes;
 }
 
 void WholeFileWriter::Flush()
@@ -88,7 +94,7 @@ void WholeFileWriter::Flush()
 
 void WholeFileWriter::Commit()
 {
-    if (m_replacing)
+    if (Replacing())
         Flush();
     HANDLE file = m_file;
     m_file = INVALID_HANDLE_VALUE;

@@ -35,7 +35,7 @@ public:
 
     void Write(const void* data, std::size_t size);
     // Closes the temporary file and renames it over the target (flushed
-    // first when the target existed as writing began).
+    // first when the target exists).
     void Commit();
     // Closes and removes the temporary file now; nothing is thrown.
     void Abandon();
@@ -45,12 +45,15 @@ public:
 
 private:
     void Flush();
+    // Whether the target exists, asked once: when the first flush of a long
+    // write is due, else at Commit.
+    bool Replacing();
     [[noreturn]] void Fail(DWORD error);
 
     CString m_path;
     CString m_temporaryPath;
     HANDLE m_file = INVALID_HANDLE_VALUE;
-    bool m_replacing = false;          // the target existed when writing began
+    enum { Unknown, Yes, No } m_replacing = Unknown;
     std::size_t m_unflushed = 0;       // bytes written since the last flush
 };
 
