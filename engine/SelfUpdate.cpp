@@ -22,6 +22,37 @@ CString WithoutExtension(const CString& name)
     return base;
 }
 
+bool HoldsAny(const CString& text, const wchar_t* characters)
+{
+    return std::wcspbrk(text, characters) != nullptr;
+}
+
+// A launch value as one word of a batch line, read back by the command
+// interpreter as it stands: its special characters take a caret.
+//     pa>ss => pa^>ss     se%cr^et => se%cr^^et ("%" is doubled later)
+CString BatchWord(const CString& text)
+{
+    CString word;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (std::wcschr(L"^&<>|\"", text[i]) != nullptr)
+            word += L'^';
+        word += text[i];
+    }
+    return word;
+}
+
+// A file name as one word of a batch line: quoted when a blank or another
+// separator of the interpreter would split it, or when it would start a
+// block or hide the line; else as a launch value.
+//     Velk Upd.exe => "Velk Upd.exe"     Velk&Co.exe => Velk^&Co.exe
+CString BatchName(const CString& name)
+{
+    bool quote = HoldsAny(name, L" \t,;=()") || (!name.IsEmpty() && name[0] == L'@');
+    if (quote && !HoldsAny(name, L"\""))
+        return L"\"" + name + L"\"";
+    return BatchWord(name);
+}
+
 } // namespace
 
 int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
@@ -81,6 +112,16 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
     bool restart = exeDiffers || needElevation;
     CString local = CombinePath(params->applicationFolder, exe);
     if (!VerifyFileMD5(local, entry->md5)) {
+        // The server's updater still waits as the ".tmp": the swap that the
+        // last "update.bat" was to make did not happen (an executable that
+        // cannot be replaced). Said once and given up, so that this run
+        // does not start the same batch again; the next run tries afresh.
+        CString waiting = CombinePath(params->applicationFolder, tmp);
+        if (PathFileExistsW(waiting) && VerifyFileMD5(waiting, entry->md5)) {
+            ReportError(static_cast<int>(ReportKind::FileCreateError), nullptr, local, nullptr);
+            DeleteFileW(waiting);
+            return UpdateResult::FileUpdateError;
+        }
         report->Progress(0, entry->compressedSize);
         int received = 0;
         if (!web.GetFile(tmp, params->applicationFolder, entry->md5, entry->md5gz, &received,
@@ -124,11 +165,12 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
         text.AppendFormat(L"cd /d \"%s\"\r\n", folder);
     }
     if (swapExe && PathFileExistsW(exe))
-        text.AppendFormat(L"MOVE %s %s\r\n", exe, bak);
+        text.AppendFormat(L"MOVE %s %s\r\n", BatchName(exe), BatchName(bak));
     if (swapExe)
-        text.AppendFormat(L"MOVE %s %s\r\n", tmp, exe);
-    text.AppendFormat(L"%s %s %s %s %s %s\r\n", exe, params->userName, params->password,
-                      params->software, params->executable, params->options);
+        text.AppendFormat(L"MOVE %s %s\r\n", BatchName(tmp), BatchName(exe));
+    text.AppendFormat(L"%s %s %s %s %s %s\r\n", BatchName(exe), BatchWord(params->userName),
+                      BatchWord(params->password), BatchWord(params->software),
+                      BatchWord(params->executable), BatchWord(params->options));
     text += L"EXIT";
     text.Replace(L"%", L"%%");
 
