@@ -19,6 +19,9 @@ namespace win32::detail {
 //   - "" alone is an empty argument.
 std::vector<std::wstring> SplitArguments(std::wstring_view commandLine);
 
+// This program's arguments after its own name, decoded from UTF-8.
+std::vector<std::wstring> ProgramArguments(int argc, char** argv);
+
 // This program's command line after its own name, as Windows hands a
 // program its command line: one text, which the arguments were split from.
 // A program started through the shell functions of the layer receives the

@@ -1,4 +1,4 @@
-// The command line this program was started with, as its starter wrote it.
+// The arguments and the command line this program was started with.
 //
 // POSIX calls live only in platform/win32/posix; everything above sees Win32
 // names.
@@ -30,13 +30,19 @@ std::wstring FromUtf8(const char* text)
 } // namespace
 
 // ---------------------------------------------------------------------------
-// ProgramCommandLine
+// ProgramArguments, ProgramCommandLine
 // ---------------------------------------------------------------------------
-std::wstring ProgramCommandLine(int argc, char** argv)
+std::vector<std::wstring> ProgramArguments(int argc, char** argv)
 {
     std::vector<std::wstring> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(FromUtf8(argv[i]));
+    return arguments;
+}
+
+std::wstring ProgramCommandLine(int argc, char** argv)
+{
+    std::vector<std::wstring> arguments = ProgramArguments(argc, argv);
 
     const std::string variable(kCommandLineVariable);
     std::wstring handedOver;
