@@ -22,23 +22,6 @@ namespace fs = std::filesystem;
 
 class HostNamesTest : public velk::test::TempFolderTest {
 protected:
-    // The names that a listing of `mask` gives, without "." and "..".
-    static std::vector<std::wstring> List(const std::wstring& mask)
-    {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW(mask.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            std::wstring name = data.cFileName;
-            if (name != L"." && name != L"..")
-                names.push_back(name);
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-        return names;
-    }
-
     static std::wstring CurrentDirectory()
     {
         std::vector<wchar_t> buffer(GetCurrentDirectoryW(0, nullptr));
@@ -77,7 +60,7 @@ TEST_F(HostNamesTest, ListedNamesHoldNoSeparatorAndReachTheSameHostFile)
 {
     for (const NameCase& c : kNameCases)
         std::ofstream(HostOf(c.host)) << c.host;
-    std::vector<std::wstring> listed = List(Folder() + L"\\*");
+    std::vector<std::wstring> listed = ListNames(Folder() + L"\\*");
     ASSERT_EQ(listed.size(), std::size(kNameCases));
     for (const NameCase& c : kNameCases) {
         SCOPED_TRACE(c.host);
@@ -87,7 +70,7 @@ TEST_F(HostNamesTest, ListedNamesHoldNoSeparatorAndReachTheSameHostFile)
         EXPECT_EQ(ReadAll(c.listed), c.host);
         EXPECT_EQ(GetFileAttributesW(PathOf(c.listed).c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
         EXPECT_EQ(FullPath(c.listed.c_str()), PathOf(c.listed));
-        EXPECT_EQ(List(PathOf(c.listed)), std::vector<std::wstring>{c.listed});
+        EXPECT_EQ(ListNames(PathOf(c.listed)), std::vector<std::wstring>{c.listed});
     }
     // Deleting through the listed names removes exactly those files; the
     // outside of the folder is never named.
@@ -101,14 +84,14 @@ TEST_F(HostNamesTest, AFolderNamedBackslashIsAFolderOfItsOwn)
     fs::create_directory(HostOf("\\"));
     std::ofstream(HostOf("\\/inner.txt")) << "inner";
     std::ofstream(HostOf("outer.txt")) << "outer";
-    EXPECT_EQ(List(Folder() + L"\\*"), (std::vector<std::wstring>{L"outer.txt", L"\uF05C"}));
+    EXPECT_EQ(ListNames(Folder() + L"\\*"), (std::vector<std::wstring>{L"outer.txt", L"\uF05C"}));
     const std::wstring folder = PathOf(L"\uF05C");
     EXPECT_NE(GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_EQ(List(folder + L"\\*"), std::vector<std::wstring>{L"inner.txt"});
+    EXPECT_EQ(ListNames(folder + L"\\*"), std::vector<std::wstring>{L"inner.txt"});
     // Created through the layer, a new name lands inside it.
     MakeFile(L"\uF05C\\new:name.txt", "new");
     EXPECT_EQ(velk::test::ReadBytes(HostOf("\\/new:name.txt")), "new");
-    EXPECT_EQ(List(folder + L"\\*"), (std::vector<std::wstring>{L"inner.txt", L"new\uF03Aname.txt"}));
+    EXPECT_EQ(ListNames(folder + L"\\*"), (std::vector<std::wstring>{L"inner.txt", L"new\uF03Aname.txt"}));
     EXPECT_TRUE(RemoveDirectoryW(folder.c_str()) == FALSE); // not empty
     EXPECT_TRUE(DeleteFileW((folder + L"\\inner.txt").c_str()));
     EXPECT_TRUE(DeleteFileW((folder + L"\\new\uF03Aname.txt").c_str()));
@@ -124,7 +107,7 @@ TEST_F(HostNamesTest, ARealPrivateUseCharacterStaysApartFromTheOneItStandsFor)
     std::ofstream(HostOf(real)) << "real";
     std::ofstream(HostOf("p\\q")) << "backslash";
     const std::wstring escaped = L"p\xDCEF\xDC81\xDC9Cq";
-    EXPECT_EQ(List(Folder() + L"\\*"), (std::vector<std::wstring>{escaped, L"p\uF05Cq"}));
+    EXPECT_EQ(ListNames(Folder() + L"\\*"), (std::vector<std::wstring>{escaped, L"p\uF05Cq"}));
     EXPECT_EQ(ReadAll(escaped), "real");
     EXPECT_EQ(ReadAll(L"p\uF05Cq"), "backslash");
     EXPECT_TRUE(DeleteFileW(escaped.c_str()));
