@@ -4,6 +4,7 @@
 
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "support/BatchWords.h"
 #include "support/PathAndVersion.h"
 #include "support/ProcessElevation.h"
 
@@ -20,37 +21,6 @@ CString WithoutExtension(const CString& name)
     PathRemoveExtensionW(base.GetBuffer(capacity));
     base.ReleaseBuffer();
     return base;
-}
-
-bool HoldsAny(const CString& text, const wchar_t* characters)
-{
-    return std::wcspbrk(text, characters) != nullptr;
-}
-
-// A launch value as one word of a batch line, read back by the command
-// interpreter as it stands: its special characters take a caret.
-//     pa>ss => pa^>ss     se%cr^et => se%cr^^et ("%" is doubled later)
-CString BatchWord(const CString& text)
-{
-    CString word;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        if (std::wcschr(L"^&<>|\"", text[i]) != nullptr)
-            word += L'^';
-        word += text[i];
-    }
-    return word;
-}
-
-// A file name as one word of a batch line: quoted when a blank or another
-// separator of the interpreter would split it, or when it would start a
-// block or hide the line; else as a launch value.
-//     Velk Upd.exe => "Velk Upd.exe"     Velk&Co.exe => Velk^&Co.exe
-CString BatchName(const CString& name)
-{
-    bool quote = HoldsAny(name, L" \t,;=()") || (!name.IsEmpty() && name[0] == L'@');
-    if (quote && !HoldsAny(name, L"\""))
-        return L"\"" + name + L"\"";
-    return BatchWord(name);
 }
 
 } // namespace
