@@ -4,6 +4,7 @@
 
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 #include "support/ProcessElevation.h"
 
@@ -81,6 +82,8 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
     bool restart = exeDiffers || needElevation;
     CString local = CombinePath(params->applicationFolder, exe);
     if (!VerifyFileMD5(local, entry->md5)) {
+        if (!CheckWriteTarget(params->applicationFolder, tmp))
+            return UpdateResult::DownloadError;
         report->Progress(0, entry->compressedSize);
         int received = 0;
         if (!web.GetFile(tmp, params->applicationFolder, entry->md5, entry->md5gz, &received,
@@ -142,6 +145,10 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
                             nullptr);
     }
 
+    if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
+        ReportStatus(ReportKind::FileCreateError, fault, path);
+        return false;
+    }
     try {
         CFile file(path, CFile::modeCreate | CFile::modeWrite);
         file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
