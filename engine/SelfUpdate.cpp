@@ -5,6 +5,7 @@
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
 #include "support/BatchWords.h"
+#include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 #include "support/ProcessElevation.h"
 
@@ -82,6 +83,8 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
     bool restart = exeDiffers || needElevation;
     CString local = CombinePath(params->applicationFolder, exe);
     if (!VerifyFileMD5(local, entry->md5)) {
+        if (!CheckWriteTarget(params->applicationFolder, tmp))
+            return UpdateResult::DownloadError;
         // The server's updater still waits as the ".tmp": the swap that the
         // last "update.bat" was to make did not happen (an executable that
         // cannot be replaced). Said once and given up, so that this run
@@ -154,6 +157,10 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
                             nullptr);
     }
 
+    if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
+        ReportStatus(ReportKind::FileCreateError, fault, path);
+        return false;
+    }
     try {
         CFile file(path, CFile::modeCreate | CFile::modeWrite);
         file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
