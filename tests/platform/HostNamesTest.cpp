@@ -92,7 +92,7 @@ TEST_F(HostNamesTest, AFolderNamedBackslashIsAFolderOfItsOwn)
     MakeFile(L"\uF05C\\new:name.txt", "new");
     EXPECT_EQ(velk::test::ReadBytes(HostOf("\\/new:name.txt")), "new");
     EXPECT_EQ(ListNames(folder + L"\\*"), (std::vector<std::wstring>{L"inner.txt", L"new\uF03Aname.txt"}));
-    EXPECT_TRUE(RemoveDirectoryW(folder.c_str()) == FALSE); // not empty
+    EXPECT_FALSE(RemoveDirectoryW(folder.c_str())); // not empty
     EXPECT_TRUE(DeleteFileW((folder + L"\\inner.txt").c_str()));
     EXPECT_TRUE(DeleteFileW((folder + L"\\new\uF03Aname.txt").c_str()));
     EXPECT_TRUE(RemoveDirectoryW(folder.c_str())) << GetLastError();
