@@ -316,6 +316,9 @@ void CVelkUpdateDlg::UpdateProgress(int done, int total)
 LRESULT CVelkUpdateDlg::OnProgress(WPARAM done, LPARAM total)
 {
     UpdateProgress(static_cast<int>(done), static_cast<int>(total));
+    // Shown: the callback may send the latest count.
+    if (callback)
+        callback->ProgressShown();
     return 0;
 }
 

@@ -247,11 +247,13 @@ TEST(AppDisplayChild, UpdateRunsWithTheWindow)
     EXPECT_GE(counts, 2) << ::testing::PrintToString(dialog.progressTexts);
     ASSERT_FALSE(dialog.progressTexts.empty());
     EXPECT_EQ(dialog.progressTexts.back(), "");
-    // The bar fills up.
-    double most = 0;
-    for (double fraction : dialog.fractions)
-        most = std::max(most, fraction);
-    EXPECT_GT(most, 0.99);
+    // The bar fills up: the last byte count of the phase is shown, and it
+    // lies less than a pixel short of the total.
+    std::size_t last = dialog.progressTexts.size();
+    while (last > 0 && dialog.progressTexts[last - 1].empty())
+        --last;
+    ASSERT_GT(last, 0u);
+    EXPECT_EQ(dialog.fractions[last - 1], 1.0);
 }
 
 TEST(AppDisplayTest, UpdateStartsByItselfShowsProgressAndEnds)
