@@ -83,8 +83,9 @@ void CVelkUpdateDlg::OnBnClickedOk()
             return;
         }
 
-        // 2. A value the boxes refuse (its box has been shown) stops the
-        // start: the run would otherwise use text the user never confirmed.
+        // 2. A value the boxes refuse stops the start: the run would
+        // otherwise use text the user never confirmed. Why is in the log
+        // (the application logs the refusal's box).
         if (!UpdateData(TRUE))
             return;
         SetItemTextFromResource(IDC_STATUS, IDS_DOWNLOAD_IN_PROGRESS);
@@ -110,12 +111,15 @@ void CVelkUpdateDlg::OnBnClickedOk()
             }
         }
 
-        // 6. "/silent": the whole run here, then at most the batch file.
+        // 6. "/silent": the whole run here, then at most the batch file,
+        // and the result line; nothing is restarted and no box is shown.
         if (params.silentMode) {
             UpdateThreadProc(this);
             MSG message;
             if (PeekMessageW(&message, m_hWnd, WM_RUN_BATCH_FILE, WM_RUN_BATCH_FILE, PM_REMOVE))
                 OnRunBatchFile(message.wParam, message.lParam);
+            if (PeekMessageW(&message, m_hWnd, WM_UPDATE_FINISHED, WM_UPDATE_FINISHED, PM_REMOVE))
+                LogRunResult(static_cast<int>(message.wParam));
             return;
         }
 

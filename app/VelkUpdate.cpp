@@ -2,6 +2,7 @@
 #include "app/VelkUpdate.h"
 
 #include "app/CVelkUpdateDlg.h"
+#include "app/SilentExitStatus.h"
 #include "support/ProductNames.h"
 
 #include <memory>
@@ -35,9 +36,27 @@ BOOL CVelkUpdateApp::InitInstance()
         m_pMainWnd = &dialog;
         dialog.DoModal();
         m_pMainWnd = nullptr;
+        if (dialog.GetLaunchParameters().silentMode)
+            exitStatus = SilentExitStatus(dialog.GetRunResult());
     }
     shellManager.reset();
 
     // No message loop of the framework's own: the process ends here.
     return FALSE;
+}
+
+int CVelkUpdateApp::ExitInstance()
+{
+    const int status = CWinApp::ExitInstance();
+    return status != 0 ? status : exitStatus;
+}
+
+int CVelkUpdateApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT promptId)
+{
+    // The framework's boxes have an OK button only.
+    auto* dialog = dynamic_cast<CVelkUpdateDlg*>(m_pMainWnd);
+    if (dialog && (dialog->GetLaunchParameters().silentMode ||
+                   promptId == AFX_IDP_PARSE_STRING_SIZE))
+        return dialog->ShowMessage(prompt, type, IDOK, true);
+    return CWinApp::DoMessageBox(prompt, type, promptId);
 }
