@@ -114,13 +114,7 @@ protected:
     velk::test::EnglishUser english;
     velk::test::LocalUpdateServer server;
     velk::test::ScopedServerEnvironment serverEnvironment{server};
-    // The CA and the command interpreter, where the normal user reaches them.
-    velk::test::SharedFolder shared;
-    fs::path ca = shared.Share(server.CaPath());
-    fs::path cmd = shared.Share(VELK_CMD_PATH);
-    velk::test::ScopedEnv environment{{"ComSpec", cmd.c_str()},
-                                      {"CURL_CA_BUNDLE", ca.c_str()},
-                                      {"SSL_CERT_FILE", ca.c_str()}};
+    velk::test::NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
     velk::test::AppFolder folder;
     fs::path exe;
 };
@@ -158,7 +152,7 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     for (const std::string& setting : win32::detail::LayerEnvironment())
         expected.push_back(setting);
     expected.insert(expected.end(), {"/bin/sh", "-c", "printf x >\"$0\" && exec \"$@\"",
-                                     "<start signal>", cmd.string(), "/c",
+                                     "<start signal>", access.CommandInterpreter().string(), "/c",
                                      velk::test::CStringToUtf8(WindowsPath(batch))});
     // The settings stand in the order of the caller's environment.
     const std::size_t settings = 3;

@@ -74,6 +74,15 @@ fs::path SharedFolder::Share(const fs::path& file)
     return copy;
 }
 
+NormalUserAccess::NormalUserAccess(const fs::path& ca, const fs::path& commandInterpreter)
+    : ca_(shared_.Share(ca)),
+      cmd_(shared_.Share(commandInterpreter)),
+      environment_({{"ComSpec", cmd_.c_str()},
+                    {"CURL_CA_BUNDLE", ca_.c_str()},
+                    {"SSL_CERT_FILE", ca_.c_str()}})
+{
+}
+
 bool BecomeNormalUser()
 {
     const NormalUserIds& user = NormalUser();

@@ -8,6 +8,8 @@
 //       EXPECT_FALSE(IsProcessElevated()); ... }));
 #pragma once
 
+#include "tests/common/ScopedEnv.h"
+
 #include <sys/types.h>
 
 #include <filesystem>
@@ -45,6 +47,24 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// What the normal user's processes need of the tests' world, for the
+// object's life: the local server's CA and the command interpreter, copied
+// into a shared folder, with CURL_CA_BUNDLE, SSL_CERT_FILE and ComSpec
+// naming the copies.
+class NormalUserAccess {
+public:
+    NormalUserAccess(const std::filesystem::path& ca,
+                     const std::filesystem::path& commandInterpreter);
+
+    const std::filesystem::path& CommandInterpreter() const { return cmd_; }
+
+private:
+    SharedFolder shared_;
+    std::filesystem::path ca_;
+    std::filesystem::path cmd_;
+    ScopedEnv environment_;
 };
 
 // Child side: gives up root for good (no supplementary groups, the normal

@@ -7,19 +7,6 @@ namespace velk::test {
 
 namespace {
 
-GtkWidget* MappedBox()
-{
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item; item = item->next) {
-        auto* widget = static_cast<GtkWidget*>(item->data);
-        if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_mapped(widget))
-            found = widget;
-    }
-    g_list_free(windows);
-    return found;
-}
-
 SeenBox Look(GtkWidget* box)
 {
     SeenBox seen;
@@ -127,7 +114,7 @@ BoxAnswers::~BoxAnswers()
 gboolean BoxAnswers::Poll(gpointer data)
 {
     auto* self = static_cast<BoxAnswers*>(data);
-    GtkWidget* box = MappedBox();
+    GtkWidget* box = MappedMessageBox();
     if (!box || box == self->current_)
         return G_SOURCE_CONTINUE;
     // A box is answered once; the pointer clears when it is destroyed.

@@ -108,18 +108,9 @@ protected:
     velk::test::EnglishUser english;
     velk::test::LocalUpdateServer server;
     velk::test::ScopedServerEnvironment serverEnvironment{server};
-    // What the normal user needs: the CA and the command interpreter.
-    velk::test::SharedFolder shared;
-    fs::path ca = shared.Share(server.CaPath());
-    fs::path cmd = shared.Share(VELK_CMD_PATH);
-    ScopedEnv environment{{"ComSpec", cmd.c_str()},
-                          {"CURL_CA_BUNDLE", ca.c_str()},
-                          {"SSL_CERT_FILE", ca.c_str()},
-                          // explorer.exe starts the product as the caller
-                          {"PKEXEC_UID", nullptr},
-                          {"SUDO_UID", nullptr},
-                          // no accessibility bus to wait for
-                          {"NO_AT_BRIDGE", "1"}};
+    velk::test::NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
+    // No accessibility bus to wait for.
+    ScopedEnv environment{"NO_AT_BRIDGE", "1"};
 };
 
 TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
