@@ -97,7 +97,7 @@ constexpr UINT MessageBufferSize = 8192;
 
 CString MakeReportText(const ReportRecord& record)
 {
-    // 1. The kind's text.
+    // The kind's text.
     CString text;
     const KindText* entry = FindKindText(record.kind);
     if (!entry) {
@@ -111,7 +111,7 @@ CString MakeReportText(const ReportRecord& record)
         text.Format(entry->stringId, record.lastError, record.data);
     }
 
-    // 2. The system's text for the error code, unchanged.
+    // The system's text for the error code, unchanged.
     if (entry && entry->lastErrorLine && record.lastError != 0) {
         CString lastError;
         lastError.Format(IDS_LAST_ERROR, record.lastError, GetSystemErrorMessage(record.lastError));
@@ -119,7 +119,7 @@ CString MakeReportText(const ReportRecord& record)
         text += lastError;
     }
 
-    // 3. The exception, whatever the kind.
+    // The exception, whatever the kind.
     if (record.error) {
         text += L"\r\n";
         text += GetExceptionText(record.error);
