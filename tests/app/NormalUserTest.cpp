@@ -21,7 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -163,9 +163,13 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
         std::vector<std::string> arguments = call.arguments;
         ASSERT_EQ(arguments.size(), expected.size());
         std::sort(arguments.begin() + settings, arguments.begin() + settingsEnd);
+        // A FIFO in a private folder of the temporary folder.
         const std::size_t signal = expected.size() - 4;
-        EXPECT_TRUE(std::regex_match(arguments[signal], std::regex("/tmp/velk-runas-.{6}/started")))
-            << arguments[signal];
+        const char* temporary = std::getenv("TMPDIR");
+        const std::string folderStart =
+            std::string(temporary && *temporary ? temporary : "/tmp") + "/velk-runas-";
+        EXPECT_EQ(arguments[signal].rfind(folderStart, 0), 0u) << arguments[signal];
+        EXPECT_THAT(arguments[signal], ::testing::EndsWith("/started"));
         arguments[signal] = "<start signal>";
         EXPECT_EQ(arguments, expected);
     }
