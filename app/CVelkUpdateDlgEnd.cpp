@@ -63,9 +63,7 @@ LRESULT CVelkUpdateDlg::OnRunBatchFile(WPARAM, LPARAM)
 LRESULT CVelkUpdateDlg::OnUpdateFinished(WPARAM resultParameter, LPARAM)
 {
     const int result = static_cast<int>(resultParameter);
-    CString line;
-    line.Format(IDS_UPDATE_COMPLETED_WITH_STATE, GetUpdateResultText(result));
-    WriteLog(line);
+    LogRunResult(result);
 
     // The batch file replaces this executable once the process has gone.
     if (batchLaunched) {
@@ -76,6 +74,14 @@ LRESULT CVelkUpdateDlg::OnUpdateFinished(WPARAM resultParameter, LPARAM)
     ShowProgressControls(false);
     FinishUpdate(result);
     return 0;
+}
+
+void CVelkUpdateDlg::LogRunResult(int result)
+{
+    runResult = result;
+    CString line;
+    line.Format(IDS_UPDATE_COMPLETED_WITH_STATE, GetUpdateResultText(result));
+    WriteLog(line);
 }
 
 void CVelkUpdateDlg::FinishUpdate(int result)
