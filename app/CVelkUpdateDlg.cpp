@@ -95,7 +95,14 @@ BOOL CVelkUpdateDlg::OnInitDialog()
     try {
         OpenLogFile();
     } catch (...) {
-        EndAfterFailedStart(std::current_exception());
+        // Without a log the switches still decide whether a box may wait
+        // for a user, and what the exit status says.
+        const std::exception_ptr error = std::current_exception();
+        try {
+            ParseCommandLine();
+        } catch (...) {
+        }
+        EndAfterFailedStart(error);
         return TRUE;
     }
 

@@ -38,14 +38,6 @@ std::vector<unsigned char> ToUtf16LittleEndian(const CString& text)
     return bytes;
 }
 
-// The log is opened for writing only as a file of its folder: a symbolic
-// link in its place would carry the entries elsewhere.
-void RefuseLink(const CString& path)
-{
-    if (IsSymbolicLink(path))
-        AfxThrowFileException(CFileException::accessDenied, ERROR_STOPPED_ON_SYMLINK, path);
-}
-
 void WriteText(CFile& file, const CString& text)
 {
     const std::vector<unsigned char> bytes = ToUtf16LittleEndian(text);
@@ -65,7 +57,7 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
 
     // No share flag: exclusive while the entry is written. Closed by the
     // destructor, before the lock is released, also when a write throws.
-    RefuseLink(path);
+    ThrowIfSymbolicLink(path);
     CFile file(path, LogOpenFlags);
     file.SeekToEnd();
 
@@ -91,7 +83,7 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
 
 void EmptyLogFileIfStale(const CString& path)
 {
-    RefuseLink(path);
+    ThrowIfSymbolicLink(path);
     CFile file(path, LogOpenFlags);
     CFileStatus status;
     // A signed difference: a last write in the future keeps the content.

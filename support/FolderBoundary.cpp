@@ -89,6 +89,12 @@ bool IsSymbolicLink(const CString& path)
     return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+void ThrowIfSymbolicLink(const CString& path)
+{
+    if (IsSymbolicLink(path))
+        AfxThrowFileException(CFileException::accessDenied, ERROR_STOPPED_ON_SYMLINK, path);
+}
+
 DWORD CheckPathInFolder(const CString& path, const CString& folder)
 {
     // Built from the folder's text: what it adds must be a relative path.

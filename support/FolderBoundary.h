@@ -22,6 +22,11 @@ bool IsPlainFileName(const CString& name);
 // Whether the entry at path is itself a symbolic link (never followed).
 bool IsSymbolicLink(const CString& path);
 
+// Throws CFileException* (accessDenied, ERROR_STOPPED_ON_SYMLINK, path) when
+// the entry at path is a symbolic link: a file that is written in place (the
+// log, "Restart.bat") must be a file of its own folder.
+void ThrowIfSymbolicLink(const CString& path);
+
 // 0 when path may be touched as a file below folder; otherwise the Windows
 // code that says why:
 //   ERROR_INVALID_NAME        what path adds to folder is not a relative

@@ -203,6 +203,22 @@ TEST_F(ProgramTest, RunFromAnotherFolderIsRefused)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+// A link in place of the log would carry the entries out of the folder: the
+// run does not start, nothing outside changes, and the status says so.
+TEST_F(ProgramTest, LogThatIsALinkIsNotWrittenThrough)
+{
+    PublishProduct();
+    const fs::path outside = folder.Path().parent_path() / (folder.Path().filename().string() + ".outside");
+    WriteBytes(outside, "outside");
+    fs::create_symlink(outside, folder.Log());
+    ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent");
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(ReadBytes(outside), "outside");
+    EXPECT_TRUE(fs::is_symlink(folder.Log()));
+    EXPECT_TRUE(server.Requests().empty());
+    fs::remove(outside);
+}
+
 TEST_F(ProgramTest, RefusedLongUserNameDoesNotStartTheRun)
 {
     // 51 characters: no run starts with a value the user never confirmed,
