@@ -6,6 +6,7 @@
 #include "engine/UpdateOrder.h"
 #include "support/PathAndVersion.h"
 #include "support/ProductNames.h"
+#include "support/XmlText.h"
 
 #include <tinyxml2.h>
 
@@ -61,7 +62,7 @@ int CSoftwareUpdater::RunUpdate()
     std::vector<FileEntry> serverList;
     {
         tinyxml2::XMLDocument document;
-        if (document.Parse(serverListText.c_str()) != tinyxml2::XML_SUCCESS ||
+        if (document.Parse(WithoutNulReferences(serverListText).c_str()) != tinyxml2::XML_SUCCESS ||
             !ReadFileList(document, serverList, nullptr)) {
             ReportStep(L"Erreur de ParseXMLMAJ", 0);
             return UpdateResult::DownloadError;

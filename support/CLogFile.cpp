@@ -1,6 +1,8 @@
 // The log file of the updater: timestamped entries in UTF-16LE text.
 #include "support/CLogFile.h"
 
+#include "support/FolderBoundary.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +38,14 @@ std::vector<unsigned char> ToUtf16LittleEndian(const CString& text)
     return bytes;
 }
 
+// The log is opened for writing only as a file of its folder: a symbolic
+// link in its place would carry the entries elsewhere.
+void RefuseLink(const CString& path)
+{
+    if (IsSymbolicLink(path))
+        AfxThrowFileException(CFileException::accessDenied, ERROR_STOPPED_ON_SYMLINK, path);
+}
+
 void WriteText(CFile& file, const CString& text)
 {
     const std::vector<unsigned char> bytes = ToUtf16LittleEndian(text);
@@ -55,6 +65,7 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
 
     // No share flag: exclusive while the entry is written. Closed by the
     // destructor, before the lock is released, also when a write throws.
+    RefuseLink(path);
     CFile file(path, LogOpenFlags);
     file.SeekToEnd();
 
@@ -84,6 +95,7 @@ CString LogEntryPrefix(const SYSTEMTIME& time, const wchar_t* category)
 
 void EmptyLogFileIfStale(const CString& path)
 {
+    RefuseLink(path);
     CFile file(path, LogOpenFlags);
     CFileStatus status;
     // A signed difference: a last write in the future keeps the content.

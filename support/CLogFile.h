@@ -18,7 +18,8 @@ public:
     // CR LF. Written as UTF-16LE without a byte-order mark:
     //     2026-03-04 09:05:07.350 [GetVersionXML] — Update step
     // Throws CFileException* when the file cannot be opened (nothing of the
-    // entry is written) or written.
+    // entry is written; a symbolic link in the log's place is not opened) or
+    // written.
     void Write(const CString& message, const wchar_t* category);
 
 private:
