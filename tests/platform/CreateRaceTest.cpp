@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -24,13 +25,18 @@ struct Rounds {
     std::atomic<int> childError{0};
 };
 
-// Spins until `value` reaches `round`; false after 10 s.
+// Spins until `value` reaches `round`, so that both processes go at the
+// same moment, and gives up the processor when that takes long (a loaded
+// machine); false after 10 s.
 bool Reach(const std::atomic<int>& value, int round)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (value.load(std::memory_order_acquire) < round) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
+    for (int spins = 0; value.load(std::memory_order_acquire) < round; ++spins) {
+        if (spins % 4096 == 4095) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::yield();
+        }
     }
     return true;
 }
