@@ -103,10 +103,12 @@ int CSoftwareUpdater::UpdateActiveX(CMAJWeb& web, bool is64BitOs, const CString&
     // Check mode changes nothing.
     if (!update)
         return UpdateResult::Updated;
+
     CString localPath;
     const int fetched = FetchSetupFile(web, info.Source, fileName, localPath);
     if (fetched != 1)
         return fetched;
+
     CString systemFolder;
     DWORD folderError = ERROR_SUCCESS;
     if (!GetSystemFolder(is64BitOs, systemFolder, folderError)) {
@@ -119,11 +121,13 @@ int CSoftwareUpdater::UpdateActiveX(CMAJWeb& web, bool is64BitOs, const CString&
     const DWORD attributes = GetFileAttributesW(target);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         SetFileAttributesW(target, attributes & ~FILE_ATTRIBUTE_READONLY);
+
     if (!CopyFileW(localPath, target, FALSE)) {
         const DWORD error = GetLastError();
         ReportStatus(ReportKind::ActiveXCopyError, error, target);
         return UpdateResult::FileUpdateError;
     }
+
     if (!PathFileExistsW(target)) {
         const DWORD error = GetLastError();
         ReportStatus(ReportKind::ActiveXNotCopied, error, target);
@@ -209,6 +213,7 @@ bool CSoftwareUpdater::IsRegisteredOutsideApplication(const CString& fileName,
     // The application's own copy.
     if (lstrcmpiW(registeredPath, CombinePath(params->applicationFolder, fileName)) == 0)
         return false;
+
     CString folder;
     CString file;
     if (!SplitPath(registeredPath, folder, file, false))
@@ -218,9 +223,11 @@ bool CSoftwareUpdater::IsRegisteredOutsideApplication(const CString& fileName,
     CString folderName;
     if (GetFileName(folder, folderName) && lstrcmpiW(folderName, L"Velk") == 0)
         return false;
+
     for (const wchar_t* product : {L"Velk.exe", L"VelkV3.exe"}) {
         if (PathFileExistsW(CombinePath(folder, product)))
             return false;
     }
+
     return true;
 }
