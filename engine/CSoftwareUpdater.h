@@ -111,10 +111,12 @@ public:
     // fetch's result.
     int UpdateActiveX(CMAJWeb& web, bool is64BitOs, const CString& fileName,
                       const SystemActiveXInfo& info, bool update);
-    // The InprocServer32 default value of the class in the 32-bit view. A
+    // The InprocServer32 default value of the class in the 32-bit view,
+    // unexpanded; *valueType, when given, tells REG_SZ from REG_EXPAND_SZ. A
     // class that is not registered gives false silently; other registry
     // failures are reported.
-    bool GetActiveXServerPath(const CString& clsid, CString& serverPath);
+    bool GetActiveXServerPath(const CString& clsid, CString& serverPath,
+                              DWORD* valueType = nullptr);
     // The file at path exists and its version is at least info.Version
     // (for "ReportMan.ocx", compared as NormalizeReportManVersion makes them).
     static bool IsActiveXUpToDate(const SystemActiveXInfo& info, const CString& path);

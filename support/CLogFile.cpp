@@ -64,10 +64,17 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
     SYSTEMTIME now;
     GetLocalTime(&now);
 
+    WriteText(file, LogEntryPrefix(now, category));
+    WriteText(file, message);
+    WriteText(file, CString(L"\r\n"));
+}
+
+CString LogEntryPrefix(const SYSTEMTIME& time, const wchar_t* category)
+{
     CString prefix;
     prefix.Format(L"%04hd-%02hd-%02hd %02hd:%02hd:%02hd.%03hd",
-                  now.wYear, now.wMonth, now.wDay,
-                  now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+                  time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
     if (category != nullptr && category[0] != L'\0') {
         prefix += L" [";
         prefix += category;
@@ -75,10 +82,7 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
     } else {
         prefix += L" \x2014 ";
     }
-
-    WriteText(file, prefix);
-    WriteText(file, message);
-    WriteText(file, CString(L"\r\n"));
+    return prefix;
 }
 
 void EmptyLogFileIfStale(const CString& path)

@@ -27,6 +27,11 @@ private:
     std::mutex lock;   // held for one whole entry
 };
 
+// The start of an entry written at `time`, up to the message:
+//     2026-03-04 09:05:07.021 — 
+//     2026-03-04 09:05:07.350 [GetVersionXML] — 
+CString LogEntryPrefix(const SYSTEMTIME& time, const wchar_t* category);
+
 // Empties the log at `path` (creating it when absent) when its last write is
 // 108000 seconds (30 hours) old or more. A last write in the future, or a
 // status that cannot be read, keeps the content. Throws CFileException* when

@@ -197,3 +197,5 @@ BOOL FindClose(HANDLE find);
 // *file, or an errno value and *file null: ENOENT (missing file or folder),
 // EACCES (read-only, locked, a folder), EEXIST ("wx"), EINVAL (arguments).
 int fopen_s(std::FILE** file, const char* fileName, const char* mode);
+// fopen_s for a path and mode in UTF-16 text: any name a folder can hold.
+int _wfopen_s(std::FILE** file, const wchar_t* fileName, const wchar_t* mode);

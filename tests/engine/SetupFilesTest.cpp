@@ -212,7 +212,8 @@ TEST_F(SetupFilesTest, ProgramThatCannotStartIsReportedAndTheCallReturns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(CString(c.file)));
-        velk::test::ScopedEnv env("SystemRoot", (appDir / "NoWindows").string().c_str());
+        velk::test::ScopedEnv env({{"SystemRoot", (appDir / "NoWindows").string().c_str()},
+                                   {"PATH", (appDir / "NoPrograms").string().c_str()}});
         report.records.clear();
         engine.ExecuteAndWait(c.verb, c.file, L"/i x", c.directory, SW_SHOW);
         ASSERT_EQ(report.records.size(), 1u);
