@@ -42,6 +42,14 @@ long StatusKb(const std::string& field)
     return -1;
 }
 
+// Under AddressSanitizer freed memory waits in a quarantine, so resident
+// memory tells nothing of what the code holds.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool memoryIsMeasurable = false;
+#else
+constexpr bool memoryIsMeasurable = true;
+#endif
+
 // Runs action in a child process and answers by how many MB its resident
 // memory peaked above what it was when the child started (-1: the action
 // answered false, -2: the child failed).
@@ -272,7 +280,9 @@ TEST_F(DownloadSafetyTest, ATrailerThatLiesAboutTheSizeStillInstallsInBoundedMem
 
     int grown = PeakGrowthMb([&] { return GetFile(L"lying.bin", entry); });
     EXPECT_GE(grown, 0);
-    EXPECT_LT(grown, 64);
+    if (memoryIsMeasurable) {
+        EXPECT_LT(grown, 64);
+    }
     EXPECT_TRUE(content == ReadBytes(HostOf("App/lying.bin")));
     EXPECT_TRUE(Temporaries().empty());
 }
@@ -303,7 +313,9 @@ TEST_F(DownloadSafetyTest, AnAnswerThatNeverEndsFailsInBoundedTimeAndMemory)
     int grown = PeakGrowthMb([&] { return !GetFile(L"endless.bin", entry); });
     EXPECT_LT(SecondsSince(start), 100.0);
     EXPECT_GE(grown, 0);
-    EXPECT_LT(grown, 64);
+    if (memoryIsMeasurable) {
+        EXPECT_LT(grown, 64);
+    }
     EXPECT_EQ("installed", ReadAll(L"App\\endless.bin"));
     EXPECT_TRUE(Temporaries().empty());
 }
