@@ -306,12 +306,15 @@ TEST_F(DownloadSafetyTest, AnAnswerThatNeverEndsFailsInBoundedTimeAndMemory)
 
     // A download: beyond what a 32-bit count describes.
     DownloadEntry entry = Publish("endless.bin", "content");
-    server.SetRules(R"([{"on": "md5", "action": "endless", "seconds": 120}])");
+    server.SetRules(R"([{"on": "md5", "action": "endless", "seconds": 600}])");
     MakeFile(L"App\\endless.bin", "installed");
-    report.records.clear();
     start = Clock::now();
-    int grown = PeakGrowthMb([&] { return !GetFile(L"endless.bin", entry); });
-    EXPECT_LT(SecondsSince(start), 100.0);
+    int grown = PeakGrowthMb([&] {
+        report.records.clear();
+        return !GetFile(L"endless.bin", entry) && report.records.size() == 1 &&
+               report.records[0].internetError == ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    });
+    EXPECT_LT(SecondsSince(start), 300.0);   // 4 GB, hashed as it comes
     EXPECT_GE(grown, 0);
     if (memoryIsMeasurable) {
         EXPECT_LT(grown, 64);
