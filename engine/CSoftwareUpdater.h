@@ -160,7 +160,8 @@ private:
     // failed, DownloadError when the answer is not a file list.
     int GetFileListOf(CMAJWeb& web, const CString& remoteName, std::vector<FileEntry>& list);
     // Whether a file of the server may be written as folder\name: a plain
-    // name, inside the application folder, reached through no symbolic link.
+    // name that is no download's temporary, inside the application folder,
+    // reached through no symbolic link.
     // A refused target is reported (FileCreateError with the path as listed
     // and the Windows code of the reason).
     bool CheckWriteTarget(const CString& folder, const CString& name);

@@ -2,15 +2,19 @@
 // inside the application folder, under a plain name, never through a link.
 #include "engine/WriteTargets.h"
 
+#include "client/DownloadTemporary.h"
 #include "engine/CSoftwareUpdater.h"
 #include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 
 bool CSoftwareUpdater::CheckWriteTarget(const CString& folder, const CString& name)
 {
+    // A download's temporary name is never a product file's: a leftover one
+    // is removed by the next run.
     const CString path = CombinePath(folder, name);
-    DWORD fault = IsPlainFileName(name) ? CheckPathInFolder(path, params->applicationFolder)
-                                        : ERROR_INVALID_NAME;
+    DWORD fault = IsPlainFileName(name) && !IsDownloadTemporaryName(name)
+                      ? CheckPathInFolder(path, params->applicationFolder)
+                      : ERROR_INVALID_NAME;
     if (fault == 0)
         return true;
     ReportStatus(ReportKind::FileCreateError, fault, path);

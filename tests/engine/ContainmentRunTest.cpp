@@ -150,6 +150,7 @@ TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersRe
         {"..", "", L"..", ERROR_INVALID_NAME},
         {"", "Sub", L"Sub\\", ERROR_INVALID_NAME},
         {"*.txt", "", L"*.txt", ERROR_INVALID_NAME},
+        {"~velk-3f09a1c4d2b87e65.txt", "", L"~velk-3f09a1c4d2b87e65.txt", ERROR_INVALID_NAME},
     };
     const auto before = Outside();
     for (const Case& c : cases) {
