@@ -87,13 +87,23 @@ int CSoftwareUpdater::RunUpdate()
 
         ReportStep(L"GetVelkUpdateXml", 0);
         int received = 0;
-        if (!web.GetFile(entry.name, entry.folder, entry.md5, entry.md5gz, &received,
+        if (!CheckWriteTarget(entry.folder, entry.name) ||
+            !web.GetFile(entry.name, entry.folder, entry.md5, entry.md5gz, &received,
                          entry.compressedSize)) {
             ReportStep(L"Erreur de GetVelkUpdateXml", 0);
             return UpdateResult::DownloadError;
         }
+        // Read whole to be parsed: no larger than a whole answer may be.
+        const CString configPath = CombinePath(entry.folder, entry.name);
+        CFileStatus configStatus;
+        if (CFile::GetStatus(configPath, configStatus) &&
+            configStatus.m_size > CMAJWeb::largestWholeAnswer) {
+            ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, configPath);
+            ReportStep(L"Erreur de GetVelkUpdateXml", 0);
+            return UpdateResult::DownloadError;
+        }
         std::string configText;
-        if (!VerifyFileMD5Buffered(CombinePath(entry.folder, entry.name), entry.md5, configText)) {
+        if (!VerifyFileMD5Buffered(configPath, entry.md5, configText)) {
             ReportStep(L"Erreur de GetVelkUpdateXml", 0);
             return UpdateResult::DownloadError;
         }

@@ -98,6 +98,8 @@ constexpr MessageText messageTexts[] = {
      L"La variable d'environnement est introuvable.\r\n"},
     {ERROR_FILENAME_EXCED_RANGE, L"The file name or extension is too long.\r\n",
      L"Le nom ou l'extension du fichier est trop long.\r\n"},
+    {ERROR_FILE_TOO_LARGE, L"The file is larger than this operation allows.\r\n",
+     L"Le fichier est plus grand que ne le permet cette opération.\r\n"},
     {ERROR_MORE_DATA, L"More data is available.\r\n", L"D'autres données sont disponibles.\r\n"},
     {ERROR_DIRECTORY, L"The folder name is not valid.\r\n",
      L"Le nom de dossier n'est pas valide.\r\n"},

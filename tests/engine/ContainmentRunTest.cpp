@@ -242,6 +242,22 @@ TEST_F(ContainmentRunTest, ALinkInPlaceOfTheLocalListIsNotWrittenThrough)
     EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
 }
 
+TEST_F(ContainmentRunTest, ALinkInPlaceOfTheConfigurationIsNotWrittenThrough)
+{
+    server.Publish("VelkUpdate.xml", "<VelkUpdate><UpdaterFile>Up.exe</UpdaterFile></VelkUpdate>");
+    fs::create_symlink(sandbox / "outside" / "victim.txt", appDir / "VelkUpdate.xml");
+    const auto before = Outside();
+
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+    EXPECT_EQ(Outside(), before);
+    EXPECT_EQ(report.Steps().back(), L"Erreur de GetVelkUpdateXml");
+    const auto refused = Refused(report);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\VelkUpdate.xml");
+    EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
+}
+
 TEST_F(ContainmentRunTest, TheCleanUpRemovesNothingThroughALinkedFolder)
 {
     // The last run installed Linked\victim.txt; Linked is now a link out.

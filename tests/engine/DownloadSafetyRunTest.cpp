@@ -135,5 +135,20 @@ TEST_F(DownloadSafetyRunTest, OnlyTemporariesAreRemovedAndNoLinkIsFollowed)
     fs::remove_all(outside);
 }
 
+// The configuration is read whole to be parsed: one larger than any whole
+// answer may be is refused before it is read.
+TEST_F(DownloadSafetyRunTest, AConfigurationTooLargeToHoldIsNotRead)
+{
+    server.Publish("VelkUpdate.xml", std::string((32u << 20) + 1, ' '));
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+    EXPECT_EQ(report.Steps().back(), L"Erreur de GetVelkUpdateXml");
+    const auto problems = report.Problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, ReportKind::FileReadError);
+    EXPECT_EQ(problems[0].lastError, ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(problems[0].data, params.applicationFolder + L"\\VelkUpdate.xml");
+}
+
 } // namespace
 } // namespace velk::test
