@@ -69,7 +69,10 @@ WIN32_FIND_DATAW MakeEntry(std::wstring_view name, const struct stat& info, DWOR
 // the entry went away meanwhile.
 bool DescribeEntry(const std::string& folder, std::string_view name, WIN32_FIND_DATAW& data)
 {
-    std::string host = folder == "/" ? "/" + std::string(name) : folder + "/" + std::string(name);
+    std::string host = folder;
+    if (host != "/")
+        host += '/';
+    host.append(name);
     struct stat info {};
     if (Sys().lstat(host.c_str(), &info) != 0)
         return false;
