@@ -242,6 +242,7 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
     int progressTotal = static_cast<int>(std::min<std::int64_t>(total, INT_MAX));
 
     // Every file that is not current is fetched.
+    int fetched = 0;
     if (changed > 0) {
         if (progressTotal > 0)
             report->Progress(0, progressTotal);
@@ -256,7 +257,9 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
             // below it; the download itself creates one level.
             if (w.depth > 1)
                 CreateMissingAncestors(w.folder, params->applicationFolder);
-            if (!web.GetFile(w.name, w.folder, w.md5, w.md5gz, &received, progressTotal))
+            if (web.GetFile(w.name, w.folder, w.md5, w.md5gz, &received, progressTotal))
+                ++fetched;
+            else
                 failed = true; // the others are still fetched
         }
         if (failed)
@@ -275,7 +278,9 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
         return UpdateResult::FileUpdateError;
     }
 
-    return changed > 0 ? UpdateResult::Updated : UpdateResult::UpToDate;
+    // A "Thumbs.db" left alone counts by its size: nothing was fetched, yet
+    // the bytes to fetch were above 0.
+    return fetched > 0 || total > 0 ? UpdateResult::Updated : UpdateResult::UpToDate;
 }
 
 bool CSoftwareUpdater::VerifyFileMD5Buffered(const CString& path, const CString& expectedMd5,
