@@ -74,6 +74,24 @@ CString ReadFileMD5(const CString& path, std::string* content)
     return MD5FinalHex(md5);
 }
 
+// The running updater's own file: a list entry that names it is judged on
+// disk alone and never fetched here, since the running executable cannot be
+// replaced; the self-update owns it.
+class RunningUpdater {
+public:
+    RunningUpdater() : m_path(GetModulePath()) { GetFileName(m_path, m_name); }
+
+    bool Is(const FileEntry& entry) const
+    {
+        return !m_path.IsEmpty() && lstrcmpiW(entry.name, m_name) == 0 &&
+               lstrcmpiW(CanonicalPath(CombinePath(entry.folder, entry.name)), m_path) == 0;
+    }
+
+private:
+    CString m_path;
+    CString m_name;
+};
+
 // The digests of the files that the judging is going to check, read ahead on
 // the worker threads. The judging takes the outcomes in its own order, on its
 // own thread, and reports a failed read itself.
@@ -154,13 +172,20 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
                                         std::vector<FileEntry>& wanted)
 {
     InstalledIndex index(installed);
+    RunningUpdater updater;
 
     // Read ahead what the judging below is going to check: for each wanted
     // entry the one file its judging checks first. A further check of the
     // same entry is the same file against the same MD5.
     FileDigests digests;
     for (const FileEntry& w : wanted) {
-        if (w.noChecksum || w.alwaysDownload)
+        if (w.noChecksum)
+            continue;
+        if (updater.Is(w)) {
+            digests.Add(CombinePath(w.folder, w.name));
+            continue;
+        }
+        if (w.alwaysDownload)
             continue;
         const std::vector<FileEntry*>& matches = index.Matches(w);
         if (matches.empty()) {
@@ -198,6 +223,13 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
     // An installed entry matches when its name and folder are the same
     // texts, letter case included.
     for (FileEntry& w : wanted) {
+        if (updater.Is(w)) {
+            // Judged on disk alone; its installed entries are still listed.
+            for (FileEntry* match : index.Matches(w))
+                match->upToDate = true;
+            w.upToDate = currentOnDisk(w);
+            continue;
+        }
         if (w.alwaysDownload) {
             w.upToDate = false;
             continue;
@@ -228,13 +260,15 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
                                   std::vector<FileEntry>& wanted)
 {
     JudgeWantedFiles(installed, wanted);
+    RunningUpdater updater;
 
     // The bytes to fetch, summed without overflow; every entry that is not
-    // current is fetched, whatever the sizes the list gives.
+    // current is fetched, whatever the sizes the list gives, except the
+    // running updater's.
     std::int64_t total = 0;
     int changed = 0;
     for (const FileEntry& w : wanted) {
-        if (!w.upToDate) {
+        if (!w.upToDate && !updater.Is(w)) {
             total += std::max(w.compressedSize, 0);
             ++changed;
         }
@@ -249,7 +283,7 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
         int received = 0;
         bool failed = false;
         for (const FileEntry& w : wanted) {
-            if (w.upToDate)
+            if (w.upToDate || updater.Is(w))
                 continue;
             if (_wcsicmp(w.name, L"Thumbs.db") == 0)
                 continue;
