@@ -28,15 +28,7 @@ protected:
         fs::copy_file(VELK_APP_EXE, exe);
     }
 
-    std::vector<std::string> Downloads() const
-    {
-        std::vector<std::string> values;
-        for (const velk::test::LoggedRequest& request : server.Requests()) {
-            if (request.kind == "md5")
-                values.push_back(request.value);
-        }
-        return values;
-    }
+    std::vector<std::string> Downloads() const { return server.RequestValues("md5"); }
 
     // Runs the program silently; the log entries it added.
     std::vector<LogEntry> Run()
