@@ -109,6 +109,26 @@ public:
         std::exception_ptr error;
     };
 
+    FileDigests() = default;
+    FileDigests(const FileDigests&) = delete;
+    FileDigests& operator=(const FileDigests&) = delete;
+
+    // A failure that the judging did not take (the file went missing in
+    // between) is freed here; the framework's exceptions live on the heap.
+    ~FileDigests()
+    {
+        for (Outcome& outcome : m_outcomes) {
+            if (outcome.state != State::Failed)
+                continue;
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (CException* exception) {
+                exception->Delete();
+            } catch (...) {
+            }
+        }
+    }
+
     // A path added again is read once.
     void Add(const CString& path)
     {
