@@ -154,9 +154,9 @@ private:
     // failed, DownloadError when the answer is not a file list.
     int GetFileListOf(CMAJWeb& web, const CString& remoteName, std::vector<FileEntry>& list);
     // Sets upToDate on the wanted entries whose files on disk are current,
-    // and on the installed entries that the wanted list still names. The
-    // files checked are read ahead on the worker threads; the reports come
-    // from this thread, in the order of the checks.
+    // and on the installed entries that the wanted list still names. With
+    // more than one worker thread the files checked are read ahead on them;
+    // the reports come from this thread, in the order of the checks.
     void JudgeWantedFiles(std::vector<FileEntry>& installed, std::vector<FileEntry>& wanted);
     // The MD5 check of a file, its bytes appended to *content when given.
     bool VerifyFileMD5Into(const CString& path, const CString& expectedMd5, std::string* content);

@@ -186,18 +186,11 @@ private:
     std::unordered_map<std::wstring, std::size_t> m_byPath;
 };
 
-} // namespace
-
-void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
-                                        std::vector<FileEntry>& wanted)
+// Adds, for each wanted entry, the one file that its judging checks first:
+// a further check of the same entry is the same file against the same MD5.
+void AddFirstChecks(FileDigests& digests, const std::vector<FileEntry>& wanted,
+                    const InstalledIndex& index, const RunningUpdater& updater)
 {
-    InstalledIndex index(installed);
-    RunningUpdater updater;
-
-    // Read ahead what the judging below is going to check: for each wanted
-    // entry the one file its judging checks first. A further check of the
-    // same entry is the same file against the same MD5.
-    FileDigests digests;
     for (const FileEntry& w : wanted) {
         if (w.noChecksum)
             continue;
@@ -215,7 +208,23 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
             digests.Add(CombinePath(matches.front()->folder, matches.front()->name));
         }
     }
-    digests.ReadAll();
+}
+
+} // namespace
+
+void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
+                                        std::vector<FileEntry>& wanted)
+{
+    InstalledIndex index(installed);
+    RunningUpdater updater;
+
+    // With more than one worker thread the files that the judging below is
+    // going to check are read ahead; with one, each is read as it comes.
+    FileDigests digests;
+    if (WorkerThreadCount() > 1) {
+        AddFirstChecks(digests, wanted, index, updater);
+        digests.ReadAll();
+    }
 
     // The MD5 check of one file, from what was read ahead. A file that was
     // not read ahead, or whose failure was already reported, is checked
