@@ -2,8 +2,6 @@
 // messages to the dialog for the rest.
 #include "app/CReportProgressCallback.h"
 
-#include <chrono>
-
 #include "app/AppMessages.h"
 #include "config/CVelkUpdateConfigException.h"
 #include "engine/UpdateResult.h"
@@ -99,7 +97,7 @@ constexpr UINT MessageBufferSize = 8192;
 
 CString MakeReportText(const ReportRecord& record)
 {
-    // 1. The kind's text.
+    // The kind's text.
     CString text;
     const KindText* entry = FindKindText(record.kind);
     if (!entry) {
@@ -113,7 +111,7 @@ CString MakeReportText(const ReportRecord& record)
         text.Format(entry->stringId, record.lastError, record.data);
     }
 
-    // 2. The system's text for the error code, unchanged.
+    // The system's text for the error code, unchanged.
     if (entry && entry->lastErrorLine && record.lastError != 0) {
         CString lastError;
         lastError.Format(IDS_LAST_ERROR, record.lastError, GetSystemErrorMessage(record.lastError));
@@ -121,7 +119,7 @@ CString MakeReportText(const ReportRecord& record)
         text += lastError;
     }
 
-    // 3. The exception, whatever the kind.
+    // The exception, whatever the kind.
     if (record.error) {
         text += L"\r\n";
         text += GetExceptionText(record.error);
@@ -184,6 +182,8 @@ void CReportProgressCallback::RunBatchFile(const CString& path, bool elevateBatc
         batchPath = path;
         elevate = elevateBatch;
     }
+    const std::lock_guard<std::mutex> guard(progressLock);
+    PostWaitingCount();
     PostMessageW(dialogWindow, WM_RUN_BATCH_FILE, 0, 0);
 }
 
@@ -200,28 +200,52 @@ void CReportProgressCallback::UpdateFinished(int result, const CString& name)
         const std::lock_guard<std::mutex> guard(lock);
         restartExecutable = name;
     }
+    // The run's last message: after every byte count.
+    const std::lock_guard<std::mutex> guard(progressLock);
+    PostWaitingCount();
     PostMessageW(dialogWindow, WM_UPDATE_FINISHED, static_cast<WPARAM>(result), 0);
 }
 
 void CReportProgressCallback::Progress(int done, int total)
 {
-    // The client reports every 1 KB block: within a phase a byte count is
-    // posted once it has moved by a hundredth of the total, or 50 ms after
-    // the last post, so the dialog's queue never floods while the bar still
-    // fills. The start of a phase, the indeterminate display and a count
-    // that reaches the total always go.
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point now = Clock::now();
-    const bool phaseEvent = done <= 0 || total != lastPostedTotal || done >= total;
-    const bool moved = static_cast<long long>(done - lastPostedDone) * 100 >= total;
-    if (!phaseEvent && !moved && now - lastPost < std::chrono::milliseconds(50))
-        return;
-    lastPost = now;
-    lastPostedDone = done;
-    lastPostedTotal = total;
+    const std::lock_guard<std::mutex> guard(progressLock);
+    const bool phaseEvent = done <= 0 || total != phaseTotal || done >= total;
+    if (phaseEvent) {
+        PostWaitingCount();
+        phaseTotal = total;
+        PostProgress(done, total);
+    } else if (countsOnTheirWay == 0) {
+        PostProgress(done, total);
+    } else {
+        countWaiting = true;
+        waitingDone = done;
+        waitingTotal = total;
+    }
+}
+
+void CReportProgressCallback::ProgressShown()
+{
+    const std::lock_guard<std::mutex> guard(progressLock);
+    if (countsOnTheirWay > 0)
+        --countsOnTheirWay;
+    if (countsOnTheirWay == 0)
+        PostWaitingCount();
+}
+
+void CReportProgressCallback::PostProgress(int done, int total)
+{
     // (-1, -1) goes as two all-ones parameters.
-    PostMessageW(dialogWindow, WM_UPDATE_PROGRESS, static_cast<WPARAM>(done),
-                 static_cast<LPARAM>(total));
+    if (PostMessageW(dialogWindow, WM_UPDATE_PROGRESS, static_cast<WPARAM>(done),
+                     static_cast<LPARAM>(total)))
+        ++countsOnTheirWay;
+}
+
+void CReportProgressCallback::PostWaitingCount()
+{
+    if (!countWaiting)
+        return;
+    countWaiting = false;
+    PostProgress(waitingDone, waitingTotal);
 }
 
 void CReportProgressCallback::GetBatchFile(CString& path, bool& elevateBatch)

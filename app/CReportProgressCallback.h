@@ -8,7 +8,6 @@
 #include "support/ReportRecord.h"
 
 #include <exception>
-#include <chrono>
 #include <mutex>
 
 // Created and owned by the dialog (deleted through this class: the interface
@@ -31,26 +30,45 @@ public:
     void Report(const ReportRecord& record) override;
     // Stores the name, then posts WM_UPDATE_FINISHED with the result.
     void UpdateFinished(int result, const CString& restartExecutable) override;
-    // Posts WM_UPDATE_PROGRESS (done, total); within one phase only a count
-    // that moved by 1% of the total or comes 50 ms after the last post (the
-    // start of a phase, (-1, -1) and the total always go).
+    // Posts WM_UPDATE_PROGRESS (done, total). The client reports every
+    // block it reads, faster than a window can show them, so within a phase
+    // a byte count goes only when none is on its way to the dialog; one
+    // that comes meanwhile waits, in the place of an older waiting one,
+    // until the dialog has shown the one before (ProgressShown). The start
+    // of a phase, (-1, -1) and a count that reaches the total always go, as
+    // do the batch file and the end of the run, each after the count that
+    // waits. So the last count of a file is shown while the file is checked,
+    // and the last count of a phase before the next phase.
     void Progress(int done, int total) override;
+    // The dialog's side, once it has shown a byte count: the count that
+    // waits, if any, goes now.
+    void ProgressShown();
 
     // The dialog's side: copies, under the lock, what the run stored.
     void GetBatchFile(CString& path, bool& elevateBatch);
     CString GetRestartExecutable();
 
 private:
+    // With progressLock held: posts a byte count, counted as on its way.
+    void PostProgress(int done, int total);
+    // With progressLock held: posts the count that waits, if any.
+    void PostWaitingCount();
+
     const HWND dialogWindow;
     CLogFile* const log;
     std::mutex lock;       // guards the three fields below
     bool elevate = false;
     CString batchPath;
     CString restartExecutable;
-    // Used only by the thread that runs the update.
-    std::chrono::steady_clock::time_point lastPost{};
-    int lastPostedDone = 0;
-    int lastPostedTotal = 0;
+    // Guards the fields below. Held while a byte count is posted, so that
+    // the counts and the run's last messages keep their order; never held
+    // together with `lock`.
+    std::mutex progressLock;
+    int countsOnTheirWay = 0; // posted, not yet shown by the dialog
+    bool countWaiting = false;
+    int waitingDone = 0;
+    int waitingTotal = 0;
+    int phaseTotal = 0;       // the total of the phase under way
 };
 
 // The log text of a record: its kind's string-table text, for kinds 3 to 16

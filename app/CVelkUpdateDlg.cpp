@@ -79,7 +79,7 @@ void CVelkUpdateDlg::DoDataExchange(CDataExchange* dx)
 
 BOOL CVelkUpdateDlg::OnInitDialog()
 {
-    // 1.-3. The base's data exchange, the icons, the bar counting in pixels.
+    // The base's data exchange, the icons, the bar counting in pixels.
     CDialogEx::OnInitDialog();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon));
@@ -88,23 +88,29 @@ BOOL CVelkUpdateDlg::OnInitDialog()
     progressWidth = bar.Width();
     progress.SetRange32(0, progressWidth);
 
-    // 4. The folder that is updated is the current one.
+    // The folder that is updated is the current one.
     params.applicationFolder = GetCurrentFolder();
 
-    // 5. The log, outside the boundary below.
+    // The log, outside the boundary below.
     try {
         OpenLogFile();
     } catch (...) {
-        EndAfterFailedStart(std::current_exception());
+        // Without a log the switches still decide whether a box may wait
+        // for a user, and what the exit status says.
+        const std::exception_ptr error = std::current_exception();
+        try {
+            ParseCommandLine();
+        } catch (...) {
+        }
+        EndAfterFailedStart(error);
         return TRUE;
     }
 
     try {
-        // 6.-7.
         ParseCommandLine();
         CreateProgressCallback();
 
-        // 8. The font of the status line and of the progress text.
+        // The font of the status line and of the progress text.
         auto font = std::make_unique<CFont>();
         font->CreatePointFont(TextFontSize, L"MS Shell Dlg");
         textFont = std::move(font);
@@ -112,19 +118,18 @@ BOOL CVelkUpdateDlg::OnInitDialog()
         GetDlgItem(IDC_STATUS)->SendMessage(WM_SETFONT, fontHandle, TRUE);
         GetDlgItem(IDC_PROGRESS_TEXT)->SendMessage(WM_SETFONT, fontHandle, TRUE);
 
-        // 9. The decimal comma follows the user's locale.
+        // The decimal comma follows the user's locale.
         wchar_t language[32] = {};
         params.frenchUi =
             GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SENGLANGUAGE, language, 32) > 0 &&
             CString(language) == L"French";
 
-        // 10.-12.
         LoadControlTexts();
         GetDlgItem(IDOK)->SendMessage(BM_SETIMAGE, IMAGE_ICON,
                                       reinterpret_cast<LPARAM>(buttonIcon));
         PlaceLogo();
 
-        // 13. Wait, start once the loop runs, or run the whole update now.
+        // Wait, start once the loop runs, or run the whole update now.
         if (!params.silentMode) {
             if (!params.userName.IsEmpty() && !params.password.IsEmpty() &&
                 !params.software.IsEmpty())
@@ -266,7 +271,7 @@ void CVelkUpdateDlg::ShowProgressControls(bool busy)
 
 void CVelkUpdateDlg::UpdateProgress(int done, int total)
 {
-    // 1. No byte count: the marquee, switched on once.
+    // No byte count: the marquee, switched on once.
     if (done == -1 && total == -1) {
         if (lastProgressPos != -1) {
             progress.ModifyStyle(0, PBS_MARQUEE);
@@ -277,7 +282,7 @@ void CVelkUpdateDlg::UpdateProgress(int done, int total)
         return;
     }
 
-    // 2.-4. The unit from the total alone; 1048576 bytes are still kilobytes.
+    // The unit from the total alone; 1048576 bytes are still kilobytes.
     float shownDone = static_cast<float>(done);
     float shownTotal = static_cast<float>(total);
     UINT unitId = IDS_BYTES;
@@ -297,7 +302,7 @@ void CVelkUpdateDlg::UpdateProgress(int done, int total)
     if (params.frenchUi)
         text.Replace(L'.', L',');
 
-    // 5.-6. The bar counts pixels and stops at its end.
+    // The bar counts pixels and stops at its end.
     int position = total > 0 ? MulDiv(done, progressWidth, total) : 0;
     position = std::min(position, progressWidth);
     if (position != lastProgressPos) {
@@ -309,13 +314,15 @@ void CVelkUpdateDlg::UpdateProgress(int done, int total)
         lastProgressPos = position;
     }
 
-    // 7.
     SetDlgItemText(IDC_PROGRESS_TEXT, text);
 }
 
 LRESULT CVelkUpdateDlg::OnProgress(WPARAM done, LPARAM total)
 {
     UpdateProgress(static_cast<int>(done), static_cast<int>(total));
+    // Shown: the callback may send the latest count.
+    if (callback)
+        callback->ProgressShown();
     return 0;
 }
 

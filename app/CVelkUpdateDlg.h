@@ -12,6 +12,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 
 // True while an update run uses the engine, the callback and the log: set
 // just before the worker is started (and by the worker itself), cleared by
@@ -55,6 +56,8 @@ public:
     CPoint GetLogoPosition() const { return CPoint(logoX, logoY); }
     // The receiver of the run's reports; null until initialisation made it.
     CReportProgressCallback* GetProgressCallback() const { return callback.get(); }
+    // The result of the last run whose end was handled; none before.
+    const std::optional<int>& GetRunResult() const { return runResult; }
 
     // Initialisation: opens the log, reads the command line, creates the
     // callback, sets the texts and the logo, then waits, starts the update
@@ -100,7 +103,9 @@ public:
     // String `id` as an exclamation box (logged only under "/silent").
     void ShowMessage(UINT id);
 
-    // The end of an update.
+    // The end of an update: the result is kept and logged
+    // ("Update completed with state: ..."), then shown.
+    void LogRunResult(int result);
     void FinishUpdate(int result);
     // Starts the product through "Restart.bat" run by explorer.exe, so that
     // it does not run with the elevated updater's rights. Throws
@@ -147,4 +152,5 @@ private:
     int progressWidth = 100;   // the bar's range: its client width in pixels
     int lastProgressPos = -1;  // -1: the bar is in marquee mode
     bool batchLaunched = false;
+    std::optional<int> runResult;
 };

@@ -7,11 +7,11 @@
 
 void CVelkUpdateDlg::ParseCommandLine()
 {
-    // 1. The arguments after the program's name.
+    // The arguments after the program's name.
     const CWinApp* app = AfxGetApp();
     const CString commandLine(app ? app->m_lpCmdLine : nullptr);
 
-    // 2.-4. Values fill the slots in turn; a switch before the second value
+    // Values fill the slots in turn; a switch before the second value
     // makes the next value the software code.
     CString* const slots[] = {&params.userName, &params.password, &params.software,
                               &params.executable};
@@ -41,7 +41,7 @@ void CVelkUpdateDlg::ParseCommandLine()
         }
     }
 
-    // 5. The password itself never reaches the log.
+    // The password itself never reaches the log.
     if (log) {
         CString shownPassword;
         if (!params.password.IsEmpty())
@@ -52,6 +52,6 @@ void CVelkUpdateDlg::ParseCommandLine()
         log->Write(entry, nullptr);
     }
 
-    // 6. The credentials into the edit boxes.
+    // The credentials into the edit boxes.
     UpdateData(FALSE);
 }

@@ -2,6 +2,8 @@
 // product, and closing the dialog.
 #include "app/CVelkUpdateDlg.h"
 
+#include "support/BatchWords.h"
+#include "support/FolderBoundary.h"
 #include "support/ProcessElevation.h"
 
 #include <string>
@@ -29,8 +31,13 @@ constexpr const wchar_t* RestartBatchName = L"Restart.bat";
 
 CString MakeRestartBatchText(const CString& applicationFolder, const CString& restartExecutable)
 {
+    // The interpreter's special characters take a caret; a name it would
+    // split is quoted, after the empty title that start then needs.
+    CString program = BatchName(restartExecutable);
+    if (!program.IsEmpty() && program[0] == L'"')
+        program = L"\"\" " + program;
     CString text;
-    text.Format(L"CD /D %s\r\nstart %s\r\ndel %s\r\nEXIT", applicationFolder, restartExecutable,
+    text.Format(L"CD /D %s\r\nstart %s\r\ndel %s\r\nEXIT", BatchWord(applicationFolder), program,
                 RestartBatchName);
     // The interpreter reads "%%" as "%".
     text.Replace(L"%", L"%%");
@@ -63,9 +70,7 @@ LRESULT CVelkUpdateDlg::OnRunBatchFile(WPARAM, LPARAM)
 LRESULT CVelkUpdateDlg::OnUpdateFinished(WPARAM resultParameter, LPARAM)
 {
     const int result = static_cast<int>(resultParameter);
-    CString line;
-    line.Format(IDS_UPDATE_COMPLETED_WITH_STATE, GetUpdateResultText(result));
-    WriteLog(line);
+    LogRunResult(result);
 
     // The batch file replaces this executable once the process has gone.
     if (batchLaunched) {
@@ -76,6 +81,14 @@ LRESULT CVelkUpdateDlg::OnUpdateFinished(WPARAM resultParameter, LPARAM)
     ShowProgressControls(false);
     FinishUpdate(result);
     return 0;
+}
+
+void CVelkUpdateDlg::LogRunResult(int result)
+{
+    runResult = result;
+    CString line;
+    line.Format(IDS_UPDATE_COMPLETED_WITH_STATE, GetUpdateResultText(result));
+    WriteLog(line);
 }
 
 void CVelkUpdateDlg::FinishUpdate(int result)
@@ -118,6 +131,7 @@ void CVelkUpdateDlg::RestartThroughExplorer(const CString& restartExecutable)
     const std::string bytes =
         ToAnsi(MakeRestartBatchText(params.applicationFolder, restartExecutable));
     {
+        ThrowIfSymbolicLink(RestartBatchName);
         CFile batch(RestartBatchName, CFile::modeCreate | CFile::modeWrite);
         batch.Write(bytes.data(), static_cast<UINT>(bytes.size()));
         batch.Close();

@@ -77,14 +77,14 @@ void CVelkUpdateDlg::OnBnClickedOk()
     if (g_updateRunning.load() || !callback)
         return;
     try {
-        // 1.
         if (!CheckStartConditions()) {
             CDialogEx::OnCancel();
             return;
         }
 
-        // 2. A value the boxes refuse (its box has been shown) stops the
-        // start: the run would otherwise use text the user never confirmed.
+        // A value the boxes refuse stops the start: the run would
+        // otherwise use text the user never confirmed. Why is in the log
+        // (the application logs the refusal's box).
         if (!UpdateData(TRUE))
             return;
         SetItemTextFromResource(IDC_STATUS, IDS_DOWNLOAD_IN_PROGRESS);
@@ -95,11 +95,10 @@ void CVelkUpdateDlg::OnBnClickedOk()
         progress.SetMarquee(TRUE, 0);
         SetDlgItemText(IDC_PROGRESS_TEXT, L"");
 
-        // 3.-4.
         updater = std::make_unique<CSoftwareUpdater>(&params, callback.get());
         LogEnvironment();
 
-        // 5. The product must be closed first.
+        // The product must be closed first.
         if (IsApplicationRunning()) {
             Sleep(ProductCloseWait);
             while (IsApplicationRunning()) {
@@ -110,16 +109,19 @@ void CVelkUpdateDlg::OnBnClickedOk()
             }
         }
 
-        // 6. "/silent": the whole run here, then at most the batch file.
+        // "/silent": the whole run here, then at most the batch file,
+        // and the result line; nothing is restarted and no box is shown.
         if (params.silentMode) {
             UpdateThreadProc(this);
             MSG message;
             if (PeekMessageW(&message, m_hWnd, WM_RUN_BATCH_FILE, WM_RUN_BATCH_FILE, PM_REMOVE))
                 OnRunBatchFile(message.wParam, message.lParam);
+            if (PeekMessageW(&message, m_hWnd, WM_UPDATE_FINISHED, WM_UPDATE_FINISHED, PM_REMOVE))
+                LogRunResult(static_cast<int>(message.wParam));
             return;
         }
 
-        // 7. The worker. The flag goes up before it exists, so that no
+        // The worker. The flag goes up before it exists, so that no
         // close request can free what it is about to use.
         WriteLog(IDS_STARTING_UPDATE_THREAD);
         g_updateRunning.exchange(true);
@@ -157,7 +159,7 @@ UINT UpdateThreadProc(LPVOID parameter)
 
 bool CVelkUpdateDlg::CheckStartConditions()
 {
-    // 1. The folder that is updated must be the executable's own.
+    // The folder that is updated must be the executable's own.
     const CString currentFolder = GetCurrentFolder();
     CString exeFolder;
     CString exeName;
@@ -167,7 +169,6 @@ bool CVelkUpdateDlg::CheckStartConditions()
         return false;
     }
 
-    // 2.-3.
     if (params.basicMode) {
         ShowMessage(IDS_BASIC_MODE_REMOVED);
         return false;
@@ -175,7 +176,7 @@ bool CVelkUpdateDlg::CheckStartConditions()
     if (params.silentMode)
         return true;
 
-    // 4.-5. The product is there, or the folder looks like its home.
+    // The product is there, or the folder looks like its home.
     if (!params.executable.IsEmpty() && PathFileExistsW(CombinePath(exeFolder, params.executable)))
         return true;
     CString upperFolder = exeFolder;
@@ -183,7 +184,7 @@ bool CVelkUpdateDlg::CheckStartConditions()
     if (upperFolder.Find(L"VELK") >= 0)
         return true;
 
-    // 6. Otherwise the user decides; not logged.
+    // Otherwise the user decides; not logged.
     CString question;
     question.Format(IDS_CONFIRM_INSTALL_FOLDER, currentFolder);
     return AfxMessageBox(question, MB_YESNO | MB_ICONHAND) == IDYES;

@@ -1,43 +1,5 @@
-// The updater's application object and its start-up.
+// The updater's application object: the program runs it
+// (CVelkUpdateApp::InitInstance).
 #include "app/VelkUpdate.h"
 
-#include "app/CVelkUpdateDlg.h"
-#include "support/ProductNames.h"
-
-#include <memory>
-
-BEGIN_MESSAGE_MAP(CVelkUpdateApp, CWinApp)
-    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
-END_MESSAGE_MAP()
-
 CVelkUpdateApp theApp;
-
-CVelkUpdateApp::CVelkUpdateApp()
-{
-    m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
-}
-
-BOOL CVelkUpdateApp::InitInstance()
-{
-    INITCOMMONCONTROLSEX controls{};
-    controls.dwSize = sizeof controls;
-    controls.dwICC = ICC_WIN95_CLASSES;
-    InitCommonControlsEx(&controls);
-
-    CWinApp::InitInstance();
-    AfxEnableControlContainer();
-    auto shellManager = std::make_unique<CShellManager>();
-
-    {
-        // Everything the updater does happens inside DoModal.
-        CVelkUpdateDlg dialog;
-        dialog.SetSoftware(g_strProductCode);
-        m_pMainWnd = &dialog;
-        dialog.DoModal();
-        m_pMainWnd = nullptr;
-    }
-    shellManager.reset();
-
-    // No message loop of the framework's own: the process ends here.
-    return FALSE;
-}

@@ -50,7 +50,7 @@ void CVelkUpdateConfig::Load(const std::string& xmlText)
 {
     // The text ends at its first NUL byte.
     tinyxml2::XMLDocument document;
-    if (document.Parse(xmlText.c_str()) != tinyxml2::XML_SUCCESS)
+    if (document.Parse(WithoutNulReferences(xmlText).c_str()) != tinyxml2::XML_SUCCESS)
         ThrowConfigException(CVelkUpdateConfigException::InvalidXml, nullptr);
 
     isUtf8 = IsXmlDocumentUtf8(&document);

@@ -6,6 +6,7 @@
 #include "engine/UpdateOrder.h"
 #include "support/PathAndVersion.h"
 #include "support/ProductNames.h"
+#include "support/XmlText.h"
 
 #include <tinyxml2.h>
 
@@ -61,7 +62,7 @@ int CSoftwareUpdater::RunUpdate()
     std::vector<FileEntry> serverList;
     {
         tinyxml2::XMLDocument document;
-        if (document.Parse(serverListText.c_str()) != tinyxml2::XML_SUCCESS ||
+        if (document.Parse(WithoutNulReferences(serverListText).c_str()) != tinyxml2::XML_SUCCESS ||
             !ReadFileList(document, serverList, nullptr)) {
             ReportStep(L"Erreur de ParseXMLMAJ", 0);
             return UpdateResult::DownloadError;
@@ -159,19 +160,10 @@ void CSoftwareUpdater::ReadLocalFileList(std::vector<FileEntry>& installed)
 {
     CString path = CombinePath(params->applicationFolder, L"version.xml");
 
-    // tinyxml2 opens the file by its ANSI path, "rb"; a path that the ANSI
-    // code page cannot express does not open.
-    int size = WideCharToMultiByte(CP_THREAD_ACP, 0, path, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return;
-    std::string ansiPath(static_cast<std::size_t>(size), '\0');
-    BOOL usedDefault = FALSE;
-    WideCharToMultiByte(CP_THREAD_ACP, 0, path, -1, ansiPath.data(), size, nullptr, &usedDefault);
-    if (usedDefault)
-        return;
-
+    // Opened by its wide path, so that a folder named in any script is read
+    // back; tinyxml2 then reads the stream.
     std::FILE* file = nullptr;
-    if (fopen_s(&file, ansiPath.c_str(), "rb") != 0 || !file)
+    if (_wfopen_s(&file, path, L"rb") != 0 || !file)
         return;
     tinyxml2::XMLDocument document;
     tinyxml2::XMLError loaded = document.LoadFile(file);

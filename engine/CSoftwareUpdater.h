@@ -111,10 +111,12 @@ public:
     // fetch's result.
     int UpdateActiveX(CMAJWeb& web, bool is64BitOs, const CString& fileName,
                       const SystemActiveXInfo& info, bool update);
-    // The InprocServer32 default value of the class in the 32-bit view. A
+    // The InprocServer32 default value of the class in the 32-bit view,
+    // unexpanded; *valueType, when given, tells REG_SZ from REG_EXPAND_SZ. A
     // class that is not registered gives false silently; other registry
     // failures are reported.
-    bool GetActiveXServerPath(const CString& clsid, CString& serverPath);
+    bool GetActiveXServerPath(const CString& clsid, CString& serverPath,
+                              DWORD* valueType = nullptr);
     // The file at path exists and its version is at least info.Version
     // (for "ReportMan.ocx", compared as NormalizeReportManVersion makes them).
     static bool IsActiveXUpToDate(const SystemActiveXInfo& info, const CString& path);
@@ -124,6 +126,10 @@ public:
 
     // Shortcut step.
     bool ShouldUpdateLinks();
+    // The configured main file relative to the application folder: with its
+    // sub-folder when it stays inside the folder, else its file name alone
+    // (empty when that is no plain file name).
+    CString GetMainFileInFolder();
     // Re-points the product's shortcuts to the configured main file when it
     // differs from the executable: 1 when one was re-pointed, else 0. Sets
     // restartExecutable. Throws only when COM cannot be initialised.
@@ -153,6 +159,11 @@ private:
     // into `list`: 0 when it was read, ConnectionError when the request
     // failed, DownloadError when the answer is not a file list.
     int GetFileListOf(CMAJWeb& web, const CString& remoteName, std::vector<FileEntry>& list);
+    // Whether a file of the server may be written as folder\name: a plain
+    // name, inside the application folder, reached through no symbolic link.
+    // A refused target is reported (FileCreateError with the path as listed
+    // and the Windows code of the reason).
+    bool CheckWriteTarget(const CString& folder, const CString& name);
     // Sets upToDate on the wanted entries whose files on disk are current,
     // and on the installed entries that the wanted list still names. With
     // more than one worker thread the files checked are read ahead on them;

@@ -2,8 +2,8 @@
 #include "engine/CSoftwareUpdater.h"
 
 #include "config/CVelkUpdateConfig.h"
-#include "engine/PathSafety.h"
 #include "support/CFileSearch.h"
+#include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 
 #include <set>
@@ -100,9 +100,10 @@ void CSoftwareUpdater::DeleteStaleInstalledFiles(const std::vector<FileEntry>& i
             continue;
         if (kept && kept->keptFiles.count(CanonicalPath(path)))
             continue; // listed by the server under another letter case
-        if (!IsInsideFolder(path, params->applicationFolder)) {
-            // A local list naming "..\" or an absolute folder: never followed.
-            ReportError(static_cast<int>(ReportKind::FileRemoveError), nullptr, path, nullptr);
+        // A local list naming "..\", an absolute folder or a path through a
+        // symbolic link: never followed.
+        if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
+            ReportStatus(ReportKind::FileRemoveError, fault, path);
             continue;
         }
         try {

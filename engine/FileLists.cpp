@@ -69,7 +69,7 @@ int CSoftwareUpdater::GetFileListOf(CMAJWeb& web, const CString& remoteName,
     if (!web.GetXMLFile(remoteName, answer))
         return UpdateResult::ConnectionError;
     tinyxml2::XMLDocument document;
-    if (document.Parse(answer.c_str()) != tinyxml2::XML_SUCCESS)
+    if (document.Parse(WithoutNulReferences(answer).c_str()) != tinyxml2::XML_SUCCESS)
         return UpdateResult::DownloadError;
     if (!ReadFileList(document, list, nullptr))
         return UpdateResult::DownloadError;

@@ -3,7 +3,8 @@
 
 #include "client/CMAJWeb.h"
 #include "engine/ParallelWork.h"
-#include "engine/PathSafety.h"
+#include "engine/WriteTargets.h"
+#include "support/FolderBoundary.h"
 #include "support/Md5.h"
 #include "support/PathAndVersion.h"
 
@@ -316,6 +317,12 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
                 continue;
             if (_wcsicmp(w.name, L"Thumbs.db") == 0)
                 continue;
+            // Nothing is written outside the application folder, whatever
+            // the list says: a refused entry fails like a download.
+            if (!CheckWriteTarget(w.folder, w.name)) {
+                failed = true;
+                continue;
+            }
             // A folder that holds only folders is created with the first file
             // below it; the download itself creates one level.
             if (w.depth > 1)
@@ -331,6 +338,10 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
 
     // The server's list becomes the local one, byte for byte.
     CString listPath = CombinePath(params->applicationFolder, L"version.xml");
+    if (const DWORD fault = CheckPathInFolder(listPath, params->applicationFolder); fault != 0) {
+        ReportStatus(ReportKind::FileCreateError, fault, listPath);
+        return UpdateResult::FileUpdateError;
+    }
     try {
         CFile file(listPath, CFile::modeCreate | CFile::modeWrite);
         file.Write(serverListText.data(), static_cast<UINT>(serverListText.size()));

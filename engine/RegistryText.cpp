@@ -3,7 +3,8 @@
 
 #include <vector>
 
-LSTATUS QueryStringValue(HKEY key, LPCWSTR valueName, DWORD bufferBytes, CString& text)
+LSTATUS QueryStringValue(HKEY key, LPCWSTR valueName, DWORD bufferBytes, CString& text,
+                         DWORD* valueType)
 {
     text.Empty();
     std::vector<WCHAR> buffer(bufferBytes / 2 + 1, L'\0');
@@ -19,6 +20,8 @@ LSTATUS QueryStringValue(HKEY key, LPCWSTR valueName, DWORD bufferBytes, CString
         return status;
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         return ERROR_INVALID_DATA;
+    if (valueType)
+        *valueType = type;
     if (size == 0)
         return ERROR_SUCCESS;
     // "1.0" stored without its NUL, or with an odd byte, is no string.

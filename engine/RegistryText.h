@@ -10,4 +10,6 @@
 // REG_SZ or REG_EXPAND_SZ, an odd byte count, or a text without its final
 // NUL: ERROR_INVALID_DATA. A value too long for the buffer: ERROR_MORE_DATA;
 // any other failure: the registry's status. `text` is empty on failure.
-LSTATUS QueryStringValue(HKEY key, LPCWSTR valueName, DWORD bufferBytes, CString& text);
+// *valueType, when given, receives REG_SZ or REG_EXPAND_SZ on success.
+LSTATUS QueryStringValue(HKEY key, LPCWSTR valueName, DWORD bufferBytes, CString& text,
+                         DWORD* valueType = nullptr);

@@ -4,6 +4,8 @@
 
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "support/BatchWords.h"
+#include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 #include "support/ProcessElevation.h"
 
@@ -81,6 +83,18 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
     bool restart = exeDiffers || needElevation;
     CString local = CombinePath(params->applicationFolder, exe);
     if (!VerifyFileMD5(local, entry->md5)) {
+        if (!CheckWriteTarget(params->applicationFolder, tmp))
+            return UpdateResult::DownloadError;
+        // The server's updater still waits as the ".tmp": the swap that the
+        // last "update.bat" was to make did not happen (an executable that
+        // cannot be replaced). Said once and given up, so that this run
+        // does not start the same batch again; the next run tries afresh.
+        CString waiting = CombinePath(params->applicationFolder, tmp);
+        if (PathFileExistsW(waiting) && VerifyFileMD5(waiting, entry->md5)) {
+            ReportError(static_cast<int>(ReportKind::FileCreateError), nullptr, local, nullptr);
+            DeleteFileW(waiting);
+            return UpdateResult::FileUpdateError;
+        }
         report->Progress(0, entry->compressedSize);
         int received = 0;
         if (!web.GetFile(tmp, params->applicationFolder, entry->md5, entry->md5gz, &received,
@@ -124,11 +138,12 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
         text.AppendFormat(L"cd /d \"%s\"\r\n", folder);
     }
     if (swapExe && PathFileExistsW(exe))
-        text.AppendFormat(L"MOVE %s %s\r\n", exe, bak);
+        text.AppendFormat(L"MOVE %s %s\r\n", BatchName(exe), BatchName(bak));
     if (swapExe)
-        text.AppendFormat(L"MOVE %s %s\r\n", tmp, exe);
-    text.AppendFormat(L"%s %s %s %s %s %s\r\n", exe, params->userName, params->password,
-                      params->software, params->executable, params->options);
+        text.AppendFormat(L"MOVE %s %s\r\n", BatchName(tmp), BatchName(exe));
+    text.AppendFormat(L"%s %s %s %s %s %s\r\n", BatchName(exe), BatchWord(params->userName),
+                      BatchWord(params->password), BatchWord(params->software),
+                      BatchWord(params->executable), BatchWord(params->options));
     text += L"EXIT";
     text.Replace(L"%", L"%%");
 
@@ -142,6 +157,10 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
                             nullptr);
     }
 
+    if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
+        ReportStatus(ReportKind::FileCreateError, fault, path);
+        return false;
+    }
     try {
         CFile file(path, CFile::modeCreate | CFile::modeWrite);
         file.Write(bytes.data(), static_cast<UINT>(bytes.size()));

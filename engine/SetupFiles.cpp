@@ -3,22 +3,13 @@
 #include "engine/CSoftwareUpdater.h"
 
 #include "client/CMAJWeb.h"
+#include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
-
-#include <cwchar>
 
 namespace {
 
 // The file is in the Setups folder with the listed content.
 constexpr int kSetupFileReady = 1;
-
-// One name without any folder, so that the file stays in the Setups folder:
-//     Driver.msi => yes      ..\Velk.exe, Sub\a.msi, C:a.msi, .. => no
-bool IsPlainFileName(const CString& name)
-{
-    return !name.IsEmpty() && std::wcspbrk(name, L"\\/:") == nullptr && name != L"." &&
-           name != L"..";
-}
 
 } // namespace
 
@@ -46,10 +37,15 @@ int CSoftwareUpdater::FetchSetupFile(CMAJWeb& web, const CString& remoteName,
     const FileEntry& entry = list.front();
 
     // 6. The local name comes from the configuration: one that would lead
-    // out of the Setups folder is refused.
-    if (!IsPlainFileName(localName))
-        return UpdateResult::InvalidConfiguration;
+    // out of the Setups folder is refused, and so is a Setups folder that
+    // leads elsewhere through a link.
     const CString setups = GetSetupsFolder();
+    if (!IsPlainFileName(localName)) {
+        ReportStatus(ReportKind::FileCreateError, ERROR_INVALID_NAME, localName);
+        return UpdateResult::InvalidConfiguration;
+    }
+    if (!CheckWriteTarget(setups, localName))
+        return UpdateResult::DownloadError;
     localPath = CombinePath(setups, localName);
 
     // 7. A cached copy with the right content is used as it is.

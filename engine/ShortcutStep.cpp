@@ -3,9 +3,26 @@
 #include "engine/CSoftwareUpdater.h"
 
 #include "config/CVelkUpdateConfig.h"
+#include "support/FolderBoundary.h"
 #include "support/LinkUpdateContext.h"
 #include "support/PathAndVersion.h"
 #include "support/ProductNames.h"
+
+CString CSoftwareUpdater::GetMainFileInFolder()
+{
+    // Bin/New.exe => Bin\New.exe, which the restart (run from the application
+    // folder) finds where a bare New.exe would not exist; a main file that
+    // leads out of the folder keeps only its name, and one without a usable
+    // name gives nothing:
+    //     ..\..\usr\bin\env => env      C:\elsewhere\x.exe => x.exe    C:.. => ""
+    const CString mainFile = NormalizeSlashes(config->MainFile);
+    if (CheckPathInFolder(CombinePath(params->applicationFolder, mainFile),
+                          params->applicationFolder) == 0)
+        return mainFile;
+    CString name;
+    GetFileName(mainFile, name);
+    return IsPlainFileName(name) ? name : CString();
+}
 
 bool CSoftwareUpdater::ShouldUpdateLinks()
 {
@@ -22,8 +39,9 @@ bool CSoftwareUpdater::ShouldUpdateLinks()
 
 int CSoftwareUpdater::UpdateExecutableLocation()
 {
-    // 1.
-    if (!ShouldUpdateLinks()) {
+    // 1. A main file that names nothing in the application folder is no
+    // reason to touch the shortcuts either.
+    if (!ShouldUpdateLinks() || GetMainFileInFolder().IsEmpty()) {
         restartExecutable = params->executable;
         return UpdateResult::UpToDate;
     }
@@ -31,7 +49,8 @@ int CSoftwareUpdater::UpdateExecutableLocation()
     // 2.-3.
     ReportStep(L"ShouldUpdateLinks --> TRUE", 0);
     const CString oldPath = CombinePath(params->applicationFolder, params->executable);
-    const CString newPath = CombinePath(params->applicationFolder, config->MainFile);
+    const CString mainFile = GetMainFileInFolder();
+    const CString newPath = CombinePath(params->applicationFolder, mainFile);
 
     // 4. Once per run, on this thread; StartUpdate uninitialises it.
     if (!comInitialized) {
@@ -77,12 +96,9 @@ int CSoftwareUpdater::UpdateExecutableLocation()
         result = UpdateResult::Updated;
     }
 
-    // 9. The restart name is the main file relative to the application
-    // folder: New.exe => New.exe, and Bin/New.exe => Bin\New.exe, which the
-    // restart (run from the application folder) finds where a bare New.exe
-    // would not exist.
+    // 9. The restart name is the main file relative to the application folder.
     ReportStep(L"UpdateExecutableLocation — updating restart EXE file name", 0);
-    restartExecutable = NormalizeSlashes(config->MainFile);
+    restartExecutable = mainFile;
 
     // 10.-11.
     if (context.errorSeen)

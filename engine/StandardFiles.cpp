@@ -6,6 +6,7 @@
 #include "config/CVelkUpdateConfig.h"
 #include "engine/FileVersion.h"
 #include "support/PathAndVersion.h"
+#include "support/XmlText.h"
 
 #include <tinyxml2.h>
 
@@ -25,7 +26,7 @@ bool CSoftwareUpdater::AddStandardFiles(CMAJWeb& client, std::vector<FileEntry>&
         SplitPath(key, keyFolder, localName, false);
 
         tinyxml2::XMLDocument document;
-        if (document.Parse(text.c_str()) != tinyxml2::XML_SUCCESS)
+        if (document.Parse(WithoutNulReferences(text).c_str()) != tinyxml2::XML_SUCCESS)
             return false;
 
         const std::size_t before = files.size();

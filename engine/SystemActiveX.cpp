@@ -30,6 +30,23 @@ bool GetSystemFolder(bool is64BitOs, CString& folder, DWORD& error)
     return true;
 }
 
+// The file that a registered server path names: a REG_EXPAND_SZ value with
+// its variables expanded, as COM loads it; a REG_SZ value as it stands.
+//     %SystemRoot%\SysWoW64\Ctl.ocx => C:\Windows\SysWoW64\Ctl.ocx
+CString RegisteredFile(const CString& serverPath, DWORD valueType)
+{
+    if (valueType != REG_EXPAND_SZ)
+        return serverPath;
+    const DWORD needed = ExpandEnvironmentStringsW(serverPath, nullptr, 0);
+    if (needed == 0)
+        return serverPath;
+    CString expanded;
+    const DWORD length =
+        ExpandEnvironmentStringsW(serverPath, expanded.GetBuffer(static_cast<int>(needed)), needed);
+    expanded.ReleaseBuffer(length > 0 && length <= needed ? static_cast<int>(length - 1) : 0);
+    return expanded.IsEmpty() ? serverPath : expanded;
+}
+
 // regsvr32 takes every blank-separated word for a file: a path with blanks
 // is quoted.
 CString RegistrationParameters(const CString& target)
@@ -57,11 +74,10 @@ CString NormalizeReportManVersion(const CString& version)
 // ---------------------------------------------------------------------------
 int CSoftwareUpdater::UpdateSystemActiveXFiles(CMAJWeb& web, bool is64BitOs, bool update)
 {
-    // 1.
     if (!config)
         return UpdateResult::UpToDate;
 
-    // 2.-4. A control that fails in any way does not stop the walk.
+    // A control that fails in any way does not stop the walk.
     int r = UpdateResult::UpToDate;
     for (const auto& [fileName, info] : config->SystemActiveX) {
         try {
@@ -78,23 +94,21 @@ int CSoftwareUpdater::UpdateSystemActiveXFiles(CMAJWeb& web, bool is64BitOs, boo
 int CSoftwareUpdater::UpdateActiveX(CMAJWeb& web, bool is64BitOs, const CString& fileName,
                                     const SystemActiveXInfo& info, bool update)
 {
-    // 1. Acceptance test.
+    // Acceptance test.
     CString registered;
     if (GetActiveXServerPath(info.ClsId, registered) && IsActiveXUpToDate(info, registered) &&
         IsRegisteredOutsideApplication(fileName, registered))
         return UpdateResult::UpToDate;
 
-    // 2. Check mode changes nothing.
+    // Check mode changes nothing.
     if (!update)
         return UpdateResult::Updated;
 
-    // 3.
     CString localPath;
     const int fetched = FetchSetupFile(web, info.Source, fileName, localPath);
     if (fetched != 1)
         return fetched;
 
-    // 4.
     CString systemFolder;
     DWORD folderError = ERROR_SUCCESS;
     if (!GetSystemFolder(is64BitOs, systemFolder, folderError)) {
@@ -103,49 +117,52 @@ int CSoftwareUpdater::UpdateActiveX(CMAJWeb& web, bool is64BitOs, const CString&
     }
     const CString target = CombinePath(systemFolder, fileName);
 
-    // 5. A read-only copy is overwritten.
+    // A read-only copy is overwritten.
     const DWORD attributes = GetFileAttributesW(target);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         SetFileAttributesW(target, attributes & ~FILE_ATTRIBUTE_READONLY);
 
-    // 6.
     if (!CopyFileW(localPath, target, FALSE)) {
         const DWORD error = GetLastError();
         ReportStatus(ReportKind::ActiveXCopyError, error, target);
         return UpdateResult::FileUpdateError;
     }
 
-    // 7.
     if (!PathFileExistsW(target)) {
         const DWORD error = GetLastError();
         ReportStatus(ReportKind::ActiveXNotCopied, error, target);
         return UpdateResult::FileUpdateError;
     }
 
-    // 8. Elevated when the updater is not; regsvr32's exit code is not read.
+    // Elevated when the updater is not; regsvr32's exit code is not read.
     ExecuteAndWait(L"runas", CombinePath(systemFolder, L"regsvr32.exe"),
                    RegistrationParameters(target), nullptr, SW_HIDE);
 
-    // 9. The copy must be recent enough, and the registration must now pass
-    // the acceptance test: a registration that did not happen (refused
-    // elevation, regsvr32 failing silently) is a failure.
+    // The copy must be recent enough, and the file the registry now names
+    // (expanded when stored as REG_EXPAND_SZ) must pass the acceptance test:
+    // a registration that did not happen (refused elevation, regsvr32
+    // failing silently) is a failure.
     CString nowRegistered;
-    if (IsActiveXUpToDate(info, target) && GetActiveXServerPath(info.ClsId, nowRegistered) &&
-        IsActiveXUpToDate(info, nowRegistered) &&
-        IsRegisteredOutsideApplication(fileName, nowRegistered))
-        return UpdateResult::Updated;
+    DWORD valueType = REG_SZ;
+    if (IsActiveXUpToDate(info, target) &&
+        GetActiveXServerPath(info.ClsId, nowRegistered, &valueType)) {
+        const CString registeredFile = RegisteredFile(nowRegistered, valueType);
+        if (IsActiveXUpToDate(info, registeredFile) &&
+            IsRegisteredOutsideApplication(fileName, registeredFile))
+            return UpdateResult::Updated;
+    }
     ReportStatus(ReportKind::ActiveXRegisterError, 0, target);
     if (kept)
         kept->keptFiles.insert(target);
     return UpdateResult::RegistryError;
 }
 
-bool CSoftwareUpdater::GetActiveXServerPath(const CString& clsid, CString& serverPath)
+bool CSoftwareUpdater::GetActiveXServerPath(const CString& clsid, CString& serverPath,
+                                             DWORD* valueType)
 {
-    // 1.
     serverPath.Empty();
 
-    // 2. Always the 32-bit view.
+    // Always the 32-bit view.
     const CString key = L"CLSID\\" + clsid + L"\\InprocServer32";
     HKEY handle = nullptr;
     LSTATUS status = RegOpenKeyExW(HKEY_CLASSES_ROOT,            // root
@@ -160,8 +177,8 @@ bool CSoftwareUpdater::GetActiveXServerPath(const CString& clsid, CString& serve
         return false;
     }
 
-    // 3.-5. The default value, unexpanded.
-    status = QueryStringValue(handle, nullptr, kServerPathBufferBytes, serverPath);
+    // The default value, unexpanded.
+    status = QueryStringValue(handle, nullptr, kServerPathBufferBytes, serverPath, valueType);
     RegCloseKey(handle);
     if (status != ERROR_SUCCESS) {
         ReportStatus(ReportKind::RegistryQueryError, status, key);
@@ -172,7 +189,6 @@ bool CSoftwareUpdater::GetActiveXServerPath(const CString& clsid, CString& serve
 
 bool CSoftwareUpdater::IsActiveXUpToDate(const SystemActiveXInfo& info, const CString& path)
 {
-    // 1.-3.
     if (!PathFileExistsW(path))
         return false;
     CString version;
@@ -182,7 +198,6 @@ bool CSoftwareUpdater::IsActiveXUpToDate(const SystemActiveXInfo& info, const CS
     if (!GetFileName(path, name))
         return false;
 
-    // 4.-5.
     if (lstrcmpiW(name, L"ReportMan.ocx") == 0)
         return CompareVersions(NormalizeReportManVersion(version),
                                NormalizeReportManVersion(info.Version)) >= 0;
@@ -192,31 +207,27 @@ bool CSoftwareUpdater::IsActiveXUpToDate(const SystemActiveXInfo& info, const CS
 bool CSoftwareUpdater::IsRegisteredOutsideApplication(const CString& fileName,
                                                       const CString& registeredPath)
 {
-    // 1.
     if (registeredPath.IsEmpty())
         return false;
 
-    // 2. The application's own copy.
+    // The application's own copy.
     if (lstrcmpiW(registeredPath, CombinePath(params->applicationFolder, fileName)) == 0)
         return false;
 
-    // 3.
     CString folder;
     CString file;
     if (!SplitPath(registeredPath, folder, file, false))
         return true;
 
-    // 4. C:\Programs\VELK\a.ocx is a product folder.
+    // C:\Programs\VELK\a.ocx is a product folder.
     CString folderName;
     if (GetFileName(folder, folderName) && lstrcmpiW(folderName, L"Velk") == 0)
         return false;
 
-    // 5.
     for (const wchar_t* product : {L"Velk.exe", L"VelkV3.exe"}) {
         if (PathFileExistsW(CombinePath(folder, product)))
             return false;
     }
 
-    // 6.
     return true;
 }

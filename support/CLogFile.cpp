@@ -1,6 +1,8 @@
 // The log file of the updater: timestamped entries in UTF-16LE text.
 #include "support/CLogFile.h"
 
+#include "support/FolderBoundary.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -55,16 +57,24 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
 
     // No share flag: exclusive while the entry is written. Closed by the
     // destructor, before the lock is released, also when a write throws.
+    ThrowIfSymbolicLink(path);
     CFile file(path, LogOpenFlags);
     file.SeekToEnd();
 
     SYSTEMTIME now;
     GetLocalTime(&now);
 
+    WriteText(file, LogEntryPrefix(now, category));
+    WriteText(file, message);
+    WriteText(file, CString(L"\r\n"));
+}
+
+CString LogEntryPrefix(const SYSTEMTIME& time, const wchar_t* category)
+{
     CString prefix;
     prefix.Format(L"%04hd-%02hd-%02hd %02hd:%02hd:%02hd.%03hd",
-                  now.wYear, now.wMonth, now.wDay,
-                  now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+                  time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
     if (category != nullptr && category[0] != L'\0') {
         prefix += L" [";
         prefix += category;
@@ -72,14 +82,12 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
     } else {
         prefix += L" \x2014 ";
     }
-
-    WriteText(file, prefix);
-    WriteText(file, message);
-    WriteText(file, CString(L"\r\n"));
+    return prefix;
 }
 
 void EmptyLogFileIfStale(const CString& path)
 {
+    ThrowIfSymbolicLink(path);
     CFile file(path, LogOpenFlags);
     CFileStatus status;
     // A signed difference: a last write in the future keeps the content.

@@ -18,13 +18,19 @@ public:
     // CR LF. Written as UTF-16LE without a byte-order mark:
     //     2026-03-04 09:05:07.350 [GetVersionXML] — Update step
     // Throws CFileException* when the file cannot be opened (nothing of the
-    // entry is written) or written.
+    // entry is written; a symbolic link in the log's place is not opened) or
+    // written.
     void Write(const CString& message, const wchar_t* category);
 
 private:
     const CString path;
     std::mutex lock;   // held for one whole entry
 };
+
+// The start of an entry written at `time`, up to the message:
+//     2026-03-04 09:05:07.021 — 
+//     2026-03-04 09:05:07.350 [GetVersionXML] — 
+CString LogEntryPrefix(const SYSTEMTIME& time, const wchar_t* category);
 
 // Empties the log at `path` (creating it when absent) when its last write is
 // 108000 seconds (30 hours) old or more. A last write in the future, or a

@@ -23,7 +23,14 @@ UINT WithDefaultIcon(UINT type)
 
 } // namespace
 
-int AfxMessageBox(LPCWSTR text, UINT type, UINT)
+int AfxMessageBox(LPCWSTR text, UINT type, UINT helpId)
+{
+    if (CWinApp* app = AfxGetApp())
+        return app->DoMessageBox(text, type, helpId);
+    return AfxShowMessageBox(text, type);
+}
+
+int AfxShowMessageBox(LPCWSTR text, UINT type)
 {
     type = WithDefaultIcon(type);
     CString caption = AfxGetAppName();

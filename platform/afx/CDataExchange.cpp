@@ -92,7 +92,7 @@ void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars)
         return;
     }
     if (Utf16Length(value) > maxChars) {
-        AfxMessageBox(TooLongText(maxChars), MB_ICONEXCLAMATION);
+        AfxMessageBox(TooLongText(maxChars), MB_ICONEXCLAMATION, AFX_IDP_PARSE_STRING_SIZE);
         dx->Fail();
     }
 }

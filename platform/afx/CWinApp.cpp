@@ -1,6 +1,7 @@
 // The application object and the framework's start-up.
 #include "platform/afx/CWinApp.h"
 
+#include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/CWnd.h"
 
 #include <cstdio>
@@ -54,6 +55,11 @@ BOOL CWinApp::InitInstance()
 int CWinApp::ExitInstance()
 {
     return m_nExitCode;
+}
+
+int CWinApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT)
+{
+    return AfxShowMessageBox(prompt, type);
 }
 
 void CWinApp::OnHelp()

@@ -26,6 +26,11 @@ public:
     BOOL InitInstance() override;
     // The status the program ends with: m_nExitCode.
     int ExitInstance() override;
+    // Every AfxMessageBox of the program comes here (`promptId` is the
+    // framework's prompt id, or the help id given): shows the box and
+    // answers its button. An application overrides it to handle the boxes
+    // its own way.
+    virtual int DoMessageBox(LPCWSTR prompt, UINT type, UINT promptId);
 
     afx_msg void OnHelp();
 

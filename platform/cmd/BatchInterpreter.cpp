@@ -125,15 +125,50 @@ BatchInterpreter::Read BatchInterpreter::ReadLine(std::wstring& line)
 
 BatchInterpreter::Next BatchInterpreter::Execute(std::wstring_view line)
 {
-    CommandText command = ParseSpecialCharacters(line);
-    std::wstring_view text = TrimBlanks(command.text);
+    std::vector<CommandText> commands = ParseSpecialCharacters(line);
+    for (const CommandText& command : commands) {
+        if (command.next == Joiner::Pipe) {
+            WriteError(L"Pipes are not supported here.");
+            errorLevel_ = 1;
+            return Next::Continue;
+        }
+    }
+    Joiner joiner = Joiner::Always;
+    for (const CommandText& command : commands) {
+        bool runs = joiner == Joiner::Always || (joiner == Joiner::OnSuccess && errorLevel_ == 0) ||
+                    (joiner == Joiner::OnFailure && errorLevel_ != 0);
+        if (runs && ExecuteCommand(command) == Next::Stop)
+            return Next::Stop;
+        joiner = command.next;
+    }
+    return Next::Continue;
+}
+
+BatchInterpreter::Next BatchInterpreter::ExecuteCommand(const CommandText& command)
+{
+    // Blanks after the command are its own ("echo a & ..." shows "a ").
+    std::wstring_view text = command.text;
+    while (!text.empty() && (text.front() == L' ' || text.front() == L'\t'))
+        text.remove_prefix(1);
     if (!text.empty() && text.front() == L'@')
-        text = TrimBlanks(text.substr(1));
-    if (text.empty())
+        text.remove_prefix(1);
+    if (TrimBlanks(text).empty())
         return Next::Continue;
-    for (const std::wstring& target : command.redirections) {
-        if (_wcsicmp(target.c_str(), L"NUL") != 0) {
+    silenced_[0] = silenced_[1] = false;
+    for (const Redirection& redirection : command.redirections) {
+        const std::wstring& target = redirection.target;
+        bool toNul = _wcsicmp(target.c_str(), L"NUL") == 0;
+        if (!toNul && target != L"&1" && target != L"&2") {
             WriteError(L"Output can only be sent to NUL here: " + target);
+            errorLevel_ = 1;
+            return Next::Continue;
+        }
+        if (redirection.output == 1 || redirection.output == 2)
+            silenced_[redirection.output - 1] = toNul;
+    }
+    for (const std::wstring& source : command.inputs) {
+        if (_wcsicmp(source.c_str(), L"NUL") != 0) {
+            WriteError(L"Input can only come from NUL here: " + source);
             errorLevel_ = 1;
             return Next::Continue;
         }
@@ -170,7 +205,19 @@ void BatchInterpreter::ReportError(DWORD code)
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
         message.pop_back();
-    WriteError(message);
+    PrintError(message);
+}
+
+void BatchInterpreter::Print(std::wstring_view text)
+{
+    if (!silenced_[0])
+        WriteOutput(text);
+}
+
+void BatchInterpreter::PrintError(std::wstring_view text)
+{
+    if (!silenced_[1])
+        WriteError(text);
 }
 
 } // namespace cmd

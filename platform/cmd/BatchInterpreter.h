@@ -15,11 +15,14 @@
 //   exit [/b] [CODE]        ends the script
 //   PROGRAM ARGS            runs PROGRAM (found in the current folder first,
 //                           with PATHEXT) and waits for it
-// A program that cannot be found, or a command that fails, writes an error
-// line to standard error, and the script goes on. Output may only be
-// redirected to NUL.
+// A line may hold several commands joined by "&", "&&" or "||" (pipes are
+// refused). A program that cannot be found, or a command that fails, writes
+// an error line to standard error, and the script goes on. Output may only
+// be redirected to NUL (which hides a built-in command's output) or to the
+// other output, and input only come from NUL.
 #pragma once
 
+#include "platform/cmd/BatchLine.h"
 #include "platform/win32/win32.h"
 
 #include <string>
@@ -41,7 +44,10 @@ private:
     enum class Read { Line, End, Missing };
 
     Read ReadLine(std::wstring& line);
+    // Runs the commands of one line, each as its joiner to the one before
+    // allows.
     Next Execute(std::wstring_view line);
+    Next ExecuteCommand(const CommandText& command);
 
     void Echo(std::wstring_view rest);
     void Ping(std::wstring_view rest);
@@ -54,11 +60,15 @@ private:
 
     // Writes the system's text for `code` to standard error.
     void ReportError(DWORD code);
+    // A built-in command's output and errors, unless sent to NUL.
+    void Print(std::wstring_view text);
+    void PrintError(std::wstring_view text);
 
     std::wstring script_;
     std::vector<std::wstring> arguments_;
     LONGLONG offset_ = 0;
     int errorLevel_ = 0;
+    bool silenced_[2] = {false, false}; // outputs 1 and 2 of the running command
 };
 
 // Writes text to standard output or standard error, with a line end.

@@ -15,6 +15,17 @@ bool IsBlank(wchar_t c)
     return c == L' ' || c == L'\t';
 }
 
+bool IsOperator(wchar_t c)
+{
+    return c == L'&' || c == L'|' || c == L'<' || c == L'>';
+}
+
+// What separates the words of an internal command.
+bool IsDelimiter(wchar_t c)
+{
+    return IsBlank(c) || c == L',' || c == L';' || c == L'=';
+}
+
 bool Variable(std::wstring_view name, std::wstring& value)
 {
     std::wstring text(name);
@@ -76,12 +87,13 @@ std::wstring ExpandPercents(std::wstring_view line, const std::vector<std::wstri
 // ---------------------------------------------------------------------------
 // ParseSpecialCharacters
 // ---------------------------------------------------------------------------
-CommandText ParseSpecialCharacters(std::wstring_view line)
+std::vector<CommandText> ParseSpecialCharacters(std::wstring_view line)
 {
-    CommandText command;
+    std::vector<CommandText> commands(1);
     bool quoted = false;
     std::size_t i = 0;
     while (i < line.size()) {
+        CommandText& command = commands.back();
         wchar_t c = line[i];
         if (c == L'"') {
             quoted = !quoted;
@@ -100,26 +112,47 @@ CommandText ParseSpecialCharacters(std::wstring_view line)
             i += 2;
             continue;
         }
-        if (c == L'>') {
+        if (c == L'&' || c == L'|') {
+            bool doubled = i + 1 < line.size() && line[i + 1] == c;
+            if (c == L'&')
+                command.next = doubled ? Joiner::OnSuccess : Joiner::Always;
+            else
+                command.next = doubled ? Joiner::OnFailure : Joiner::Pipe;
+            i += doubled ? 2 : 1;
+            commands.emplace_back();
+            continue;
+        }
+        if (c == L'>' || c == L'<') {
             // "2>" and "1>": the digit names the output, not an argument.
+            int output = 1;
             if (!command.text.empty() && command.text.back() >= L'0' && command.text.back() <= L'9' &&
-                (command.text.size() == 1 || IsBlank(command.text[command.text.size() - 2])))
+                (command.text.size() == 1 || IsBlank(command.text[command.text.size() - 2]))) {
+                output = command.text.back() - L'0';
                 command.text.pop_back();
+            }
             ++i;
-            if (i < line.size() && line[i] == L'>')
+            if (c == L'>' && i < line.size() && line[i] == L'>')
                 ++i;
             while (i < line.size() && IsBlank(line[i]))
                 ++i;
             std::size_t start = i;
-            while (i < line.size() && !IsBlank(line[i]))
-                ++i;
-            command.redirections.emplace_back(line.substr(start, i - start));
+            if (i + 1 < line.size() && line[i] == L'&' && line[i + 1] >= L'0' && line[i + 1] <= L'9') {
+                i += 2; // ">&1": another handle
+            } else {
+                while (i < line.size() && !IsBlank(line[i]) && !IsOperator(line[i]))
+                    ++i;
+            }
+            std::wstring target(line.substr(start, i - start));
+            if (c == L'>')
+                command.redirections.push_back({output, std::move(target)});
+            else
+                command.inputs.push_back(std::move(target));
             continue;
         }
         command.text += c;
         ++i;
     }
-    return command;
+    return commands;
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +196,7 @@ std::vector<std::wstring> SplitWords(std::wstring_view text)
     bool inWord = false;
     bool quoted = false;
     for (wchar_t c : text) {
-        if (IsBlank(c) && !quoted) {
+        if (IsDelimiter(c) && !quoted) {
             if (inWord)
                 words.push_back(std::move(current));
             current.clear();

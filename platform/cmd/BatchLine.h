@@ -14,15 +14,36 @@ namespace cmd {
 // (`inScript` false): only a known "%NAME%" changes; everything else stays.
 std::wstring ExpandPercents(std::wstring_view line, const std::vector<std::wstring>& arguments, bool inScript);
 
-struct CommandText {
-    std::wstring text;                      // the command, carets and redirections taken out
-    std::vector<std::wstring> redirections; // the targets of ">" and ">>"
+// How the next command of a line follows one.
+enum class Joiner {
+    End,       // the last command of the line
+    Always,    // "&": the next command runs after this one
+    OnSuccess, // "&&": only when this one ended with error level 0
+    OnFailure, // "||": only when it did not
+    Pipe,      // "|": its output is the next one's input
 };
 
-// Special characters: outside double quotes, a caret takes the next
-// character as it is ("^%" "^^" "^>"), and ">" or ">>", with an optional
-// handle digit before it ("2>NUL"), sends that output to the word after it.
-CommandText ParseSpecialCharacters(std::wstring_view line);
+// ">NUL" (output 1), "2>NUL", "2>&1" (output 2 to another output).
+struct Redirection {
+    int output = 1;
+    std::wstring target;
+};
+
+struct CommandText {
+    std::wstring text;                     // the command, carets and redirections taken out
+    std::vector<Redirection> redirections; // ">" and ">>"
+    std::vector<std::wstring> inputs;      // the sources of "<"
+    Joiner next = Joiner::End;
+};
+
+// Special characters, outside double quotes (inside them every character
+// is itself): a caret takes the next character as it is ("^%" "^^" "^>"
+// "^&" "^\""; an escaped quote opens nothing); "&", "&&", "||" and "|" end
+// a command and join the next one to it; ">" or ">>", with an optional
+// handle digit before it ("2>NUL"), sends that output to the word after
+// it, and "<" reads input from the word after it.
+//     echo a^&b & MOVE x y >NUL   => "echo a&b ", then "MOVE x y " to NUL
+std::vector<CommandText> ParseSpecialCharacters(std::wstring_view line);
 
 // The first word of `text` (blanks before it skipped; a quoted word loses
 // its quotes) and the rest after it, blanks included.
@@ -33,7 +54,9 @@ struct FirstWord {
 };
 FirstWord SplitFirstWord(std::wstring_view text);
 
-// Words separated by blanks outside double quotes, the quotes removed.
+// The words of an internal command: separated by blanks, "," ";" or "="
+// outside double quotes, the quotes removed.
+//     a=b.tmp;"c d.exe"   => a, b.tmp, c d.exe
 std::vector<std::wstring> SplitWords(std::wstring_view text);
 
 std::wstring_view TrimBlanks(std::wstring_view text);

@@ -47,7 +47,7 @@ void BatchInterpreter::Echo(std::wstring_view rest)
     std::wstring word(TrimBlanks(text));
     if (Same(word, L"off") || Same(word, L"on"))
         return;
-    WriteOutput(word.empty() ? std::wstring_view(L"ECHO is off.") : text);
+    Print(word.empty() ? std::wstring_view(L"ECHO is off.") : text);
 }
 
 void BatchInterpreter::Ping(std::wstring_view rest)
@@ -91,7 +91,7 @@ void BatchInterpreter::ChangeFolder(std::wstring_view rest)
     }
     folder = std::wstring(TrimBlanks(folder));
     if (folder.empty()) {
-        WriteOutput(CurrentFolder());
+        Print(CurrentFolder());
         return;
     }
     if (!SetCurrentDirectoryW(folder.c_str())) {
@@ -110,7 +110,7 @@ void BatchInterpreter::Move(std::wstring_view rest)
             names.push_back(std::move(word));
     }
     if (names.size() != 2) {
-        WriteError(kSyntaxError);
+        PrintError(kSyntaxError);
         errorLevel_ = 1;
         return;
     }
@@ -125,7 +125,7 @@ void BatchInterpreter::Move(std::wstring_view rest)
         errorLevel_ = 1;
         return;
     }
-    WriteOutput(L"        1 file(s) moved.");
+    Print(L"        1 file(s) moved.");
     errorLevel_ = 0;
 }
 
@@ -137,7 +137,7 @@ void BatchInterpreter::Delete(std::wstring_view rest)
             names.push_back(std::move(word));
     }
     if (names.empty()) {
-        WriteError(kSyntaxError);
+        PrintError(kSyntaxError);
         errorLevel_ = 1;
         return;
     }
@@ -145,7 +145,7 @@ void BatchInterpreter::Delete(std::wstring_view rest)
     for (const std::wstring& name : names) {
         std::wstring path = FullPath(name);
         if (!PathFileExistsW(path.c_str())) {
-            WriteError(L"Could Not Find " + path);
+            PrintError(L"Could Not Find " + path);
             continue;
         }
         if (!DeleteFileW(path.c_str())) {
@@ -212,8 +212,8 @@ void BatchInterpreter::RunProgram(const std::wstring& program, std::wstring_view
     if (!ShellExecuteExW(&info)) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            WriteError(L"'" + program + L"' is not recognized as an internal or external command,");
-            WriteError(L"operable program or batch file.");
+            PrintError(L"'" + program + L"' is not recognized as an internal or external command,");
+            PrintError(L"operable program or batch file.");
             errorLevel_ = 9009;
         } else {
             ReportError(error);

@@ -4,20 +4,12 @@
 //     cmd /c COMMAND LINE            runs one command line
 // The exit status is the last error level.
 #include "platform/cmd/BatchInterpreter.h"
+#include "platform/win32/CommandLine.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-std::wstring FromUtf8(const char* text)
-{
-    int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
 
 bool IsScript(const std::wstring& name)
 {
@@ -46,9 +38,7 @@ std::wstring JoinWords(const std::vector<std::wstring>& words)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::wstring> words;
-    for (int i = 1; i < argc; ++i)
-        words.push_back(FromUtf8(argv[i]));
+    std::vector<std::wstring> words = win32::detail::ProgramArguments(argc, argv);
     if (words.empty() || _wcsicmp(words.front().c_str(), L"/c") != 0) {
         cmd::WriteError(L"Usage: cmd /c FILE.bat [ARGUMENTS] | cmd /c COMMAND LINE");
         return 1;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace gtkhost {
@@ -31,6 +32,64 @@ void OnEntryChanged(GtkEditable* entry, gpointer)
     HWND control = WindowOfWidget(GTK_WIDGET(entry));
     if (control)
         win32::host::SetTextFromUser(control, FromUtf8(gtk_entry_get_text(GTK_ENTRY(entry))));
+}
+
+// UTF-16 units of UTF-8 text, as the edit's limit counts them.
+std::size_t Utf16Units(const char* text, std::size_t bytes)
+{
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) != 0x80)
+            units += byte >= 0xF0 ? 2 : 1; // four bytes: a surrogate pair
+    }
+    return units;
+}
+
+// The bytes of the first characters of `text` that take at most `room`
+// UTF-16 units.
+std::size_t BytesWithin(const char* text, std::size_t bytes, std::size_t room)
+{
+    std::size_t units = 0;
+    std::size_t end = 0;
+    while (end < bytes) {
+        std::size_t next = end + 1;
+        while (next < bytes && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        units += static_cast<unsigned char>(text[end]) >= 0xF0 ? 2 : 1;
+        if (units > room)
+            break;
+        end = next;
+    }
+    return end;
+}
+
+// The edit's limit (EM_LIMITTEXT) holds for what the user types or
+// pastes: what does not fit is left out. Text set by the program is shown
+// whole, however long (GTK's own maximum length would cut it).
+void OnEntryInsert(GtkEditable* editable, const gchar* text, gint length, gint* position,
+                   gpointer)
+{
+    HWND control = WindowOfWidget(GTK_WIDGET(editable));
+    WindowState state;
+    if (!control || !win32::host::GetWindowState(control, &state))
+        return;
+    const std::size_t bytes = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+    const char* current = gtk_entry_get_text(GTK_ENTRY(editable));
+    const std::size_t used = Utf16Units(current, std::strlen(current));
+    const std::size_t limit = state.textLimit;
+    if (used + Utf16Units(text, bytes) <= limit)
+        return;
+    g_signal_stop_emission_by_name(editable, "insert-text");
+    const std::size_t fits = BytesWithin(text, bytes, limit > used ? limit - used : 0);
+    if (fits == 0) {
+        gtk_widget_error_bell(GTK_WIDGET(editable));
+        return;
+    }
+    g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(OnEntryInsert), nullptr);
+    gtk_editable_insert_text(editable, text, static_cast<gint>(fits), position);
+    g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(OnEntryInsert),
+                                      nullptr);
 }
 
 gboolean Pulse(gpointer bar)
@@ -108,13 +167,13 @@ void SyncEdit(WindowView& view, const WindowState& state)
 {
     GtkEntry* entry = GTK_ENTRY(view.widget);
     std::string text = ToUtf8(state.text);
-    if (text != gtk_entry_get_text(entry))
+    if (text != gtk_entry_get_text(entry)) {
+        g_signal_handlers_block_by_func(entry, reinterpret_cast<gpointer>(OnEntryInsert), nullptr);
         gtk_entry_set_text(entry, text.c_str());
+        g_signal_handlers_unblock_by_func(entry, reinterpret_cast<gpointer>(OnEntryInsert),
+                                          nullptr);
+    }
     gtk_entry_set_visibility(entry, !(state.style & ES_PASSWORD));
-    // GTK counts characters, at most 65535; larger limits are no limit.
-    gint limit =
-        state.textLimit > 0 && state.textLimit <= 65535 ? static_cast<gint>(state.textLimit) : 0;
-    gtk_entry_set_max_length(entry, limit);
     gtk_entry_set_has_frame(entry, (state.style & WS_BORDER) || (state.exStyle & WS_EX_CLIENTEDGE));
     gtk_editable_set_editable(GTK_EDITABLE(entry), !(state.style & ES_READONLY));
     DWORD align = state.style & (ES_CENTER | ES_RIGHT);
@@ -182,6 +241,7 @@ GtkWidget* CreateControlWidget(HWND, const WindowState& state)
     }
     case WindowKind::Edit: {
         GtkWidget* entry = gtk_entry_new();
+        g_signal_connect(entry, "insert-text", G_CALLBACK(OnEntryInsert), nullptr);
         g_signal_connect(entry, "changed", G_CALLBACK(OnEntryChanged), nullptr);
         return entry;
     }

@@ -42,6 +42,34 @@ GtkMessageType MessageTypeOf(UINT type)
     }
 }
 
+// The icon of the box's type, from the icon theme (GTK 3 draws none for
+// the message type itself).
+const char* IconNameOf(UINT type)
+{
+    switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return "dialog-error";
+    case MB_ICONQUESTION: return "dialog-question";
+    case MB_ICONEXCLAMATION: return "dialog-warning";
+    case MB_ICONASTERISK: return "dialog-information";
+    default: return nullptr;
+    }
+}
+
+// The icon left of the text, at its top, as Windows places it.
+void AddIcon(GtkWidget* box, UINT type)
+{
+    const char* name = IconNameOf(type);
+    GtkWidget* text = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+    GtkWidget* row = text ? gtk_widget_get_parent(text) : nullptr;
+    if (!name || !row || !GTK_IS_BOX(row))
+        return;
+    GtkWidget* image = gtk_image_new_from_icon_name(name, GTK_ICON_SIZE_DIALOG);
+    gtk_widget_set_name(image, "message-box-icon");
+    gtk_widget_set_valign(image, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
+    gtk_box_reorder_child(GTK_BOX(row), image, 0);
+}
+
 // Our buttons answer their ids (all positive).
 void OnResponse(GtkDialog*, gint response, gpointer data)
 {
@@ -77,6 +105,7 @@ int MessageBox(const std::wstring& text, const std::wstring& caption, UINT type)
         owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         MessageTypeOf(type), GTK_BUTTONS_NONE, "%s", ToUtf8(shown).c_str());
     gtk_window_set_title(GTK_WINDOW(box), ToUtf8(caption).c_str());
+    AddIcon(box, type);
     for (int id : win32::host::MessageBoxButtons(type))
         gtk_dialog_add_button(GTK_DIALOG(box), ButtonLabel(id), id);
     int defaultAnswer = win32::host::MessageBoxDefault(type);

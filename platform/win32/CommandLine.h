@@ -19,4 +19,17 @@ namespace win32::detail {
 //   - "" alone is an empty argument.
 std::vector<std::wstring> SplitArguments(std::wstring_view commandLine);
 
+// This program's arguments after its own name, decoded from UTF-8.
+std::vector<std::wstring> ProgramArguments(int argc, char** argv);
+
+// This program's command line after its own name, as Windows hands a
+// program its command line: one text, which the arguments were split from.
+// A program started through the shell functions of the layer receives the
+// text its starter gave (the parameters of ShellExecuteW), so quotes and
+// blanks come through as written (pa"ss VELK stays so, where the one
+// argument is "pass VELK"); a program started otherwise gets its arguments
+// joined by single blanks. The text is taken once: the hand-over is not
+// passed on to this program's own children.
+std::wstring ProgramCommandLine(int argc, char** argv);
+
 } // namespace win32::detail

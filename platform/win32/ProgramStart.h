@@ -17,6 +17,9 @@ enum class StartAs {
 struct ProgramStart {
     std::wstring program;                // the executable file (an existing path)
     std::vector<std::wstring> arguments; // those after the program's own name
+    // The text the arguments were split from, handed to a program of the
+    // layer as its command line (ProgramCommandLine); empty: none.
+    std::wstring commandLine;
     std::wstring folder;                 // the working folder (an existing path)
     StartAs as = StartAs::Caller;
 };

@@ -193,6 +193,8 @@ DWORD Execute(LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
         arguments.insert(arguments.begin(), {L"/c", found});
     } else if (ExtensionOf(found).empty() || IsPathExtension(ExtensionOf(found))) {
         start.program = found;
+        if (as != StartAs::DesktopUser && parameters)
+            start.commandLine = parameters;
     } else {
         return ERROR_NO_ASSOCIATION;
     }

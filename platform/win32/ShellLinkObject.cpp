@@ -146,8 +146,8 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
-// "%ProgramFiles%\App\a.exe" with its variables expanded; empty when one is
-// unknown (its name would stay in the text).
+// "%ProgramFiles%\App\a.exe" with its variables expanded; an unknown name
+// stays as written. Empty when the expansion fails.
 std::wstring Expanded(const std::wstring& text)
 {
     const DWORD needed = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
@@ -158,7 +158,7 @@ std::wstring Expanded(const std::wstring& text)
     if (length == 0 || length > needed)
         return {};
     expanded.resize(length - 1);
-    return expanded.find(L'%') == std::wstring::npos ? expanded : std::wstring();
+    return expanded;
 }
 
 void SetFileTime(FILETIME& time, ULONGLONG value)
@@ -296,14 +296,19 @@ HRESULT ShellLinkObject::SetPath(LPCWSTR file)
     if (file == nullptr)
         return E_INVALIDARG;
     const std::wstring given = file;
-    const bool withVariables = given.find(L'%') != std::wstring::npos;
+    // A path that names variables differs from its expansion; one whose "%"
+    // names none ("C:\Apps\100% sure\a.exe") is an ordinary local path.
+    const std::wstring expanded =
+        given.find(L'%') != std::wstring::npos ? Expanded(given) : given;
+    const bool withVariables = expanded != given;
     // The environment block holds 259 units and a NUL.
     if (withVariables && Utf16Length(given) >= kEnvironmentTextUnits)
         return E_INVALIDARG;
     std::wstring localPath;
     if (!given.empty()) {
-        const std::wstring expanded = withVariables ? Expanded(given) : given;
-        localPath = expanded.empty() ? std::wstring() : FullPath(expanded);
+        // A variable left unknown leaves no local path to record.
+        if (!expanded.empty() && !(withVariables && expanded.find(L'%') != std::wstring::npos))
+            localPath = FullPath(expanded);
         if (localPath.empty() && !withVariables)
             return E_INVALIDARG;
     }

@@ -7,6 +7,18 @@
 // existing file or folder is found whatever the letter case of the name
 // given; a new one is created with the case given.
 //
+// Host names that Windows cannot hold: a host name may hold "\" and
+// : * ? " < > |. Each such character of a host name is mapped to the
+// private-use character U+F000 + its code when the name enters the layer (a
+// listing, the current folder, the module path, Toolhelp's paths) and back
+// when it leaves (every path argument), so that a listed name never holds a
+// separator or a device character and every path round-trips to the same
+// host file: the host file "..\x.txt" is listed as ".." U+F05C "x.txt", and
+// that name opens, moves or deletes that file and nothing else. A host name
+// holding one of those private-use characters itself is listed with its
+// UTF-8 bytes as U+DC80 + byte, as a name that is not UTF-8 is, so that it
+// too round-trips.
+//
 // Since the tests run as root, the layer enforces two Windows rules itself:
 // - read-only (FILE_ATTRIBUTE_READONLY, the absence of the owner's write
 //   bit): opening such a file for writing, deleting it, or copying or moving
@@ -185,3 +197,5 @@ BOOL FindClose(HANDLE find);
 // *file, or an errno value and *file null: ENOENT (missing file or folder),
 // EACCES (read-only, locked, a folder), EEXIST ("wx"), EINVAL (arguments).
 int fopen_s(std::FILE** file, const char* fileName, const char* mode);
+// fopen_s for a path and mode in UTF-16 text: any name a folder can hold.
+int _wfopen_s(std::FILE** file, const wchar_t* fileName, const wchar_t* mode);

@@ -6,7 +6,9 @@
 //     /home/u/app          => C:\home\u\app
 //     C:/home//u/./app/    => C:\home\u\app
 // The system compares paths from different calls with lstrcmpiW, so they
-// must agree character for character.
+// must agree character for character. A host name that holds a character
+// Windows names cannot hold is handed back mapped, as WinFile.h says:
+//     /tmp/a\b            => C:\tmp\a U+F05C b
 #pragma once
 
 #include "platform/win32/WinTypes.h"

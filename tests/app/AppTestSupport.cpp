@@ -72,12 +72,12 @@ CString Text(UINT id)
     return text;
 }
 
-AppFolder::AppFolder()
+AppFolder::AppFolder(const std::string& prefix)
 {
     static std::atomic<int> counter{0};
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     path_ = fs::temp_directory_path() /
-            ("velk-app-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+            (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
              (test ? test->name() : "none"));
     fs::remove_all(path_);
     fs::create_directories(path_);

@@ -39,11 +39,11 @@ CString Text(UINT id, const Args&... args)
     return text;
 }
 
-// A fresh folder "velk-app-..." under the temporary folder, made the
-// current folder for its life; removed afterwards.
+// A fresh folder "velk-app-..." (or `prefix`...) under the temporary
+// folder, made the current folder for its life; removed afterwards.
 class AppFolder {
 public:
-    AppFolder();
+    explicit AppFolder(const std::string& prefix = "velk-app-");
     ~AppFolder();
     AppFolder(const AppFolder&) = delete;
     AppFolder& operator=(const AppFolder&) = delete;

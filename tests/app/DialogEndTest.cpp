@@ -24,7 +24,7 @@ void WriteProduct(const fs::path& path)
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
 }
 
-TEST(RestartBatchTest, TextWithEveryPercentDoubled)
+TEST(RestartBatchTest, TextWithEveryPercentDoubledAndSpecialCharactersEscaped)
 {
     struct Case {
         const wchar_t* folder;
@@ -37,6 +37,11 @@ TEST(RestartBatchTest, TextWithEveryPercentDoubled)
         {L"C:\\100%\\Velk", L"V%1%.exe",
          L"CD /D C:\\100%%\\Velk\r\nstart V%%1%%.exe\r\ndel Restart.bat\r\nEXIT"},
         {L"C:\\%%", L"Velk.exe", L"CD /D C:\\%%%%\r\nstart Velk.exe\r\ndel Restart.bat\r\nEXIT"},
+        // The interpreter's special characters, and names it would split.
+        {L"C:\\R&D\\Velk", L"a&b>c.exe",
+         L"CD /D C:\\R^&D\\Velk\r\nstart a^&b^>c.exe\r\ndel Restart.bat\r\nEXIT"},
+        {L"C:\\Velk", L"Bin\\New App.exe",
+         L"CD /D C:\\Velk\r\nstart \"\" \"Bin\\New App.exe\"\r\ndel Restart.bat\r\nEXIT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.folder << " " << c.name);

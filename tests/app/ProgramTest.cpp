@@ -110,7 +110,7 @@ TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
     EXPECT_EQ(Downloads().size(), 3u);
 
     // The log, in order: the command line, the environment, the steps, the
-    // closing line; no thread line and no result line under "/silent".
+    // result line, the closing line; no thread line under "/silent".
     std::vector<LogEntry> entries = ReadLog(folder.Log());
     ASSERT_GE(entries.size(), 5u);
     EXPECT_EQ(entries[0].message,
@@ -121,10 +121,13 @@ TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
     EXPECT_EQ(entries[3].message, L"Running updater with elevated priviledges.");
     EXPECT_EQ(Steps(entries), fullRunSteps);
     EXPECT_EQ(entries[4].tag, L"Construction CMAJWeb");
-    EXPECT_EQ(entries[entries.size() - 2].tag, L"Fin de la mise à jour");
+    EXPECT_EQ(entries[entries.size() - 3].tag, L"Fin de la mise à jour");
+    EXPECT_EQ(entries[entries.size() - 2].tag, L"");
+    EXPECT_EQ(entries[entries.size() - 2].message,
+              L"Update completed with state: Software update required\r\n");
     EXPECT_EQ(entries.back().tag, L"");
     EXPECT_EQ(entries.back().message, L"Closing updater main window.");
-    EXPECT_EQ(entries.size(), 4 + fullRunSteps.size() + 1); // nothing else
+    EXPECT_EQ(entries.size(), 4 + fullRunSteps.size() + 2); // nothing else
     EXPECT_EQ(ReadBytes(folder.Log()).find("secret"), std::string::npos);
 
     // Again: nothing to do, nothing fetched.
@@ -138,11 +141,42 @@ TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
     EXPECT_EQ(Steps(again).size(), 2 * fullRunSteps.size());
 }
 
+TEST_F(ProgramTest, SilentExitStatusTellsFailureFromSuccess)
+{
+    PublishProduct();
+    struct Case {
+        const char* rules;
+        int status;
+        const wchar_t* state; // in the result line
+    };
+    const Case cases[] = {
+        {R"([{"on": "version", "action": "status", "status": 403}])", 8,
+         L"Connection error: server unavailable or unauthorized access."},
+        {R"([{"on": "version", "action": "reset"}])", 8,
+         L"Connection error: server unavailable or unauthorized access."},
+        {R"([{"on": "md5", "action": "corrupt"}])", 7, L"Download error"},
+        {R"([{"on": "md5", "action": "truncate"}])", 7, L"Download error"},
+        {"[]", 0, L"Software update required"},
+        {"[]", 0, L"Software is up to date"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        server.SetRules(c.rules);
+        fs::remove(folder.Log());
+        ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent");
+        EXPECT_EQ(run.exitCode, c.status);
+        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2],
+                  L"Update completed with state: " + CString(c.state) + L"\r\n");
+    }
+}
+
 TEST_F(ProgramTest, BasicModeIsRefused)
 {
     PublishProduct();
     ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent /BASIC");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 4); // no run: not completed
     std::vector<CString> messages = velk::test::LogMessages(folder.Log());
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0],
@@ -160,7 +194,7 @@ TEST_F(ProgramTest, RunFromAnotherFolderIsRefused)
     const fs::path other = folder.Path() / "Other";
     fs::create_directories(other);
     ProgramRun run = RunProgram(other, exe, "tester secret VELK Velk.exe /silent");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 4);
     std::vector<CString> messages = velk::test::LogMessages(other / "VelkUpdate.log");
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1], Text(IDS_WRONG_START_FOLDER));
@@ -169,18 +203,35 @@ TEST_F(ProgramTest, RunFromAnotherFolderIsRefused)
     EXPECT_TRUE(server.Requests().empty());
 }
 
+// A link in place of the log would carry the entries out of the folder: the
+// run does not start, nothing outside changes, and the status says so.
+TEST_F(ProgramTest, LogThatIsALinkIsNotWrittenThrough)
+{
+    PublishProduct();
+    const fs::path outside = folder.Path().parent_path() / (folder.Path().filename().string() + ".outside");
+    WriteBytes(outside, "outside");
+    fs::create_symlink(outside, folder.Log());
+    ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent");
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(ReadBytes(outside), "outside");
+    EXPECT_TRUE(fs::is_symlink(folder.Log()));
+    EXPECT_TRUE(server.Requests().empty());
+    fs::remove(outside);
+}
+
 TEST_F(ProgramTest, RefusedLongUserNameDoesNotStartTheRun)
 {
-    // 51 characters: the box says so, and no run starts with a value the
-    // user never confirmed.
+    // 51 characters: no run starts with a value the user never confirmed,
+    // the log says why, and under "/silent" no box is shown.
     PublishProduct();
     const std::string user(51, 'u');
     ProgramRun run = RunProgram(folder.Path(), exe, user + " secret VELK Velk.exe /silent");
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_THAT(run.error, HasSubstr("Please enter no more than 50 characters."));
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.error, "");
     std::vector<CString> messages = velk::test::LogMessages(folder.Log());
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], L"Closing updater main window.");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1], L"Please enter no more than 50 characters.");
+    EXPECT_EQ(messages[2], L"Closing updater main window.");
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(fs::exists(folder.Path() / "Velk.exe"));
 }
@@ -201,7 +252,7 @@ TEST_F(ProgramTest, RunningProductAbandonsASilentRun)
     ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK " + name + " /silent");
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 4);
 
     // One message, logged once; no step of the run.
     std::vector<LogEntry> entries = ReadLog(folder.Log());
@@ -273,12 +324,13 @@ TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
               L"Executing batch file: " + WindowsPath(folder.Path() / "update.bat") + L"\r\n");
     const std::vector<LogEntry> first(entries.begin(), handOver);
     EXPECT_EQ(Steps(first).back(), L"Erreur de CheckSelfUpdate");
-    ASSERT_GE(entries.end() - handOver, 2);
-    EXPECT_EQ(handOver[1].message, L"Closing updater main window.");
+    ASSERT_GE(entries.end() - handOver, 3);
+    EXPECT_EQ(handOver[1].message, L"Update completed with state: Software update required\r\n");
+    EXPECT_EQ(handOver[2].message, L"Closing updater main window.");
 
     // The relaunch: the same arguments; its own self-update check finds
     // nothing to do, and the rest of the run too.
-    const std::vector<LogEntry> relaunch(handOver + 2, entries.end());
+    const std::vector<LogEntry> relaunch(handOver + 3, entries.end());
     ASSERT_FALSE(relaunch.empty());
     EXPECT_EQ(relaunch[0].message,
               CommandLineEntry(L"tester", L"********", L"VELK", L"Velk.exe", L"/silent"));

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -127,6 +130,55 @@ TEST_F(ProgressTest, ProgressMessagesReachTheBar)
     EXPECT_EQ(ItemText(IDC_PROGRESS_TEXT), L"3.00 / 6.00 kilobytes downloaded");
     ::SendMessageW(dialog_->m_hWnd, WM_APP + 3, static_cast<WPARAM>(-1), -1);
     EXPECT_TRUE(Marquee());
+}
+
+TEST_F(ProgressTest, LastCountOfAFileIsShownWhileTheFileIsChecked)
+{
+    // The client's side on a thread of its own: two files of one phase,
+    // read in 1 KB blocks as fast as it can, with a pause after the first
+    // (its digest is checked, it is inflated) until the dialog shows its
+    // last count.
+    Open();
+    CReportProgressCallback* callback = dialog_->GetProgressCallback();
+    ASSERT_NE(callback, nullptr);
+    const int firstFile = 300 * 1024 + 517; // its last block is short
+    const int total = firstFile + 200 * 1024;
+    std::atomic<bool> firstRead{false};
+    std::atomic<bool> firstShown{false};
+    std::thread client([&] {
+        callback->Progress(0, total);
+        int done = 0;
+        for (int block = 1; block <= 2; ++block) {
+            const int end = block == 1 ? firstFile : total;
+            while (done < end) {
+                done = std::min(done + 1024, end);
+                if (done < total) // the client never posts the total itself
+                    callback->Progress(done, total);
+            }
+            if (block == 1) {
+                firstRead = true;
+                for (int i = 0; i < 5000 && !firstShown; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        callback->Progress(-1, -1);
+    });
+
+    // The dialog's loop, until the first file's last count is on the bar.
+    const CString firstText = L"300.50 / 500.50 kilobytes downloaded";
+    bool shown = false;
+    for (int i = 0; i < 5000 && !shown; ++i) {
+        Pump();
+        shown = firstRead && ItemText(IDC_PROGRESS_TEXT) == firstText &&
+                BarPosition() == MulDiv(firstFile, BarWidth(), total);
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    firstShown = true;
+    client.join();
+    EXPECT_TRUE(shown) << "the dialog shows " << ItemText(IDC_PROGRESS_TEXT).GetString();
+    Pump();
+    EXPECT_TRUE(Marquee()); // the phase's end came last
 }
 
 } // namespace

@@ -270,29 +270,69 @@ TEST(ReportProgressCallbackTest, EventsArePostedToTheDialogWithTheirTexts)
     dialog.DestroyWindow();
 }
 
-TEST(ReportProgressCallbackTest, ByteCountsOfOnePhaseAreThinnedOut)
+TEST(ReportProgressCallbackTest, OneByteCountAtATimeAndTheLastOneAlwaysGoes)
 {
     CDialog dialog;
     ASSERT_TRUE(dialog.Create(IDD_VELKUPDATE_DIALOG));
     CReportProgressCallback callback(dialog.m_hWnd, nullptr);
+    struct Posted {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool operator==(const Posted&) const = default;
+    };
+    auto taken = [&dialog] {
+        std::vector<Posted> posted;
+        MSG message;
+        while (PeekMessageW(&message, dialog.m_hWnd, WM_APP, WM_APP + 3, PM_REMOVE))
+            posted.push_back({message.message, message.wParam, message.lParam});
+        return posted;
+    };
+    auto count = [](int done, int total) {
+        return Posted{WM_UPDATE_PROGRESS, static_cast<WPARAM>(done), static_cast<LPARAM>(total)};
+    };
 
-    // A 10 MB download read in 1 KB blocks, as fast as the client calls.
+    // A 10 MB download read in 1 KB blocks while the dialog shows nothing:
+    // the start of the phase goes, the counts wait, the last one goes before
+    // the next phase.
     const int total = 10 * 1024 * 1024;
     callback.Progress(0, total);
     for (int done = 1024; done < total; done += 1024)
         callback.Progress(done, total);
-    callback.Progress(total, total);
-    callback.Progress(-1, -1);
+    callback.Progress(0, 3000);
+    EXPECT_EQ(taken(), (std::vector<Posted>{count(0, total), count(total - 1024, total),
+                                            count(0, 3000)}));
 
-    std::vector<std::pair<WPARAM, LPARAM>> posted;
-    MSG message;
-    while (PeekMessageW(&message, dialog.m_hWnd, WM_UPDATE_PROGRESS, WM_UPDATE_PROGRESS, PM_REMOVE))
-        posted.emplace_back(message.wParam, message.lParam);
-    ASSERT_GE(posted.size(), 3u);
-    EXPECT_LT(posted.size(), 300u); // not one per block: about one per 1% of the total
-    EXPECT_EQ(posted.front(), std::make_pair(WPARAM{0}, LPARAM{total}));
-    EXPECT_EQ(posted[posted.size() - 2], std::make_pair(static_cast<WPARAM>(total), LPARAM{total}));
-    EXPECT_EQ(posted.back(), std::make_pair(~WPARAM{0}, LPARAM{-1}));
+    // Each count the dialog shows lets the latest waiting one go.
+    callback.ProgressShown();
+    callback.ProgressShown();
+    callback.ProgressShown();
+    callback.Progress(1000, 3000); // nothing on its way: goes
+    callback.Progress(1500, 3000); // waits
+    callback.Progress(2000, 3000); // waits instead
+    EXPECT_EQ(taken(), (std::vector<Posted>{count(1000, 3000)}));
+    callback.ProgressShown();
+    EXPECT_EQ(taken(), (std::vector<Posted>{count(2000, 3000)}));
+    callback.ProgressShown(); // nothing waits
+    EXPECT_TRUE(taken().empty());
+
+    // The count that reaches the total and the marquee always go.
+    callback.Progress(2500, 3000);
+    callback.Progress(2600, 3000);
+    callback.Progress(3000, 3000);
+    callback.Progress(-1, -1);
+    EXPECT_EQ(taken(), (std::vector<Posted>{count(2500, 3000), count(2600, 3000),
+                                            count(3000, 3000), count(-1, -1)}));
+
+    // The batch file and the end of the run come after the waiting count.
+    callback.Progress(0, 500);
+    callback.Progress(100, 500);
+    callback.RunBatchFile(L"C:\\App\\update.bat", false);
+    callback.Progress(200, 500);
+    callback.UpdateFinished(1, L"");
+    EXPECT_EQ(taken(), (std::vector<Posted>{count(0, 500), count(100, 500),
+                                            {WM_RUN_BATCH_FILE, 0, 0}, count(200, 500),
+                                            {WM_UPDATE_FINISHED, 1, 0}}));
     dialog.DestroyWindow();
 }
 

@@ -1,6 +1,7 @@
 // Reading the request log of the local update server.
 #include "tests/common/RequestLog.h"
 
+#include "tests/common/Base64.h"
 #include "tests/common/FileBytes.h"
 #include "tests/common/JsonValue.h"
 
@@ -10,29 +11,6 @@
 namespace velk::test {
 
 namespace {
-
-std::string DecodeBase64(std::string_view text)
-{
-    static constexpr std::string_view kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        if (c == '=')
-            break;
-        std::size_t index = kAlphabet.find(c);
-        if (index == std::string_view::npos)
-            throw std::runtime_error("bad base64 text");
-        buffer = (buffer << 6) | static_cast<unsigned>(index);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
 
 // [["name", "value"], ...]
 NameValueList ReadPairs(const JsonValue* list)

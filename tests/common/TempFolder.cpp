@@ -98,6 +98,22 @@ void TempFolderTest::MakeFolder(std::wstring_view relative)
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << "error " << GetLastError();
 }
 
+std::vector<std::wstring> TempFolderTest::ListNames(const std::wstring& mask)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(mask.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
 bool TempFolderTest::AppearsSoon(std::wstring_view relative) const
 {
     const std::wstring path = PathOf(relative);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velk::test {
 
@@ -44,6 +45,10 @@ protected:
     void MakeFile(std::wstring_view relative, std::string_view content = "data");
     std::string ReadAll(std::wstring_view relative) const;
     void MakeFolder(std::wstring_view relative);
+
+    // The names that a listing of `mask` gives (FindFirstFileW), in its
+    // order, without "." and "..".
+    static std::vector<std::wstring> ListNames(const std::wstring& mask);
 
     // Waits up to 10 s for a file that another process writes.
     bool AppearsSoon(std::wstring_view relative) const;

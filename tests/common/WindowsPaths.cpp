@@ -30,13 +30,21 @@ std::string CStringToUtf8(const CString& text)
 
 CString WindowsPath(const std::filesystem::path& host)
 {
-    std::wstring text = L"C:" + Wide(std::filesystem::absolute(host).lexically_normal().string());
-    for (wchar_t& ch : text) {
-        if (ch == L'/')
-            ch = L'\\';
+    // A character that Windows names cannot hold is handed back as U+F000
+    // + its code: "/tmp/a\b" => C:\tmp\a U+F05C b.
+    std::wstring text = L"C:";
+    for (const std::filesystem::path& part : std::filesystem::absolute(host).lexically_normal()) {
+        std::wstring name = Wide(part.string());
+        if (name.empty() || name == L"/")
+            continue;
+        for (wchar_t& ch : name) {
+            if (std::wstring_view(L"\\:*?\"<>|").find(ch) != std::wstring_view::npos)
+                ch = static_cast<wchar_t>(0xF000 + ch);
+        }
+        text += L'\\' + name;
     }
-    if (text.size() > 3 && text.back() == L'\\')
-        text.pop_back();
+    if (text.size() == 2)
+        text += L'\\';
     return CString(text);
 }
 

@@ -14,7 +14,8 @@ namespace velk::test {
 std::wstring Wide(std::string_view utf8);
 std::string CStringToUtf8(const CString& text);
 
-// A host path as the platform hands it back, made absolute and normal:
+// A host path as the platform hands it back, made absolute and normal, each
+// character that a Windows name cannot hold as U+F000 + its code:
 //     "/tmp/a/./b/" => "C:\tmp\a\b"
 CString WindowsPath(const std::filesystem::path& host);
 

@@ -55,10 +55,11 @@ inline std::string RecordingLines()
            "} >> \"$0.txt\"\n";
 }
 
-// The start of a stand-in: its record of this start.
+// The start of a stand-in: its own search path (the fixture's finds no
+// host program), then its record of this start.
 inline std::string RecordingPrologue()
 {
-    return "#!/bin/sh\n" + RecordingLines();
+    return "#!/bin/sh\nPATH=/usr/bin:/bin\nexport PATH\n" + RecordingLines();
 }
 
 // msiexec: appends `regText` (may be empty) to the registry file, then
@@ -176,8 +177,9 @@ protected:
         roaming = machine / "User" / "AppData" / "Roaming";
         programs = roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs";
         quickLaunch = roaming / "Microsoft" / "Internet Explorer" / "Quick Launch";
+        hostPrograms = machine / "bin";
         for (const auto& folder : {systemFolder, windows / "System32", publicDesktop, userDesktop,
-                                   commonPrograms, programs, quickLaunch})
+                                   commonPrograms, programs, quickLaunch, hostPrograms})
             std::filesystem::create_directories(folder);
         WriteRegistry("");
 
@@ -187,8 +189,12 @@ protected:
         const std::string userText = (machine / "User").string();
         const std::string programDataText = (machine / "ProgramData").string();
         const std::string roamingText = roaming.string();
+        const std::string pathText = hostPrograms.string();
+        // Programs are found in the system folder only, never on the host
+        // (where Wine may put an msiexec and a regsvr32).
         env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
             {"SystemRoot", windowsText.c_str()},
+            {"PATH", pathText.c_str()},
             {"VELK_REGISTRY_FILE", registryText.c_str()},
             {"PUBLIC", publicText.c_str()},
             {"USERPROFILE", userText.c_str()},
@@ -237,6 +243,7 @@ protected:
     std::filesystem::path roaming;
     std::filesystem::path programs;
     std::filesystem::path quickLaunch;
+    std::filesystem::path hostPrograms;   // the search path: an empty folder
     std::unique_ptr<ScopedEnv> env;
 };
 

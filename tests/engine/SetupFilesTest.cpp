@@ -145,19 +145,49 @@ TEST_F(SetupFilesTest, LocalNameThatLeavesTheSetupsFolderIsRefused)
 {
     server.PublishExtra("setup.msi", "the package");
     for (const wchar_t* name : {L"..\\Velk.exe", L"../Velk.exe", L"Sub\\Velk.exe", L"C:Velk.exe",
-                                L"..", L".", L""}) {
+                                L"..", L".", L"", L"*.msi"}) {
         SCOPED_TRACE(::testing::PrintToString(CString(name)));
         server.ClearLog();
+        report.records.clear();
         CMAJWeb web = Web();
         CString path(L"poison");
         EXPECT_EQ(engine.FetchSetupFile(web, L"setup.msi", name, path),
                   UpdateResult::InvalidConfiguration);
         EXPECT_TRUE(path.IsEmpty());
         EXPECT_TRUE(Downloads().empty());
+        // One record says which name was refused.
+        ASSERT_EQ(report.records.size(), 1u);
+        EXPECT_EQ(report.records[0].kind, ReportKind::FileCreateError);
+        EXPECT_EQ(report.records[0].data, name);
+        EXPECT_EQ(report.records[0].lastError, ERROR_INVALID_NAME);
     }
     EXPECT_FALSE(fs::exists(appDir / "Velk.exe"));
     EXPECT_FALSE(fs::exists(appDir / "Setups"));
     EXPECT_TRUE(report.progress.empty());
+}
+
+// A Setups folder that is a link leads nowhere: nothing is read, written or
+// run through it.
+TEST_F(SetupFilesTest, SetupsFolderThatIsALinkIsRefused)
+{
+    server.PublishExtra("setup.msi", "the package");
+    const fs::path outside = appDir.parent_path() / (appDir.filename().string() + "-outside");
+    fs::create_directories(outside);
+    WriteBytes(outside / "driver.msi", "kept");
+    fs::create_directory_symlink(outside, appDir / "Setups");
+
+    CMAJWeb web = Web();
+    CString path(L"poison");
+    EXPECT_EQ(engine.FetchSetupFile(web, L"setup.msi", L"driver.msi", path),
+              UpdateResult::DownloadError);
+    EXPECT_TRUE(path.IsEmpty());
+    EXPECT_TRUE(Downloads().empty());
+    EXPECT_EQ(ReadBytes(outside / "driver.msi"), "kept");
+    ASSERT_EQ(report.records.size(), 1u);
+    EXPECT_EQ(report.records[0].kind, ReportKind::FileCreateError);
+    EXPECT_EQ(report.records[0].data, Setups() + L"\\driver.msi");
+    EXPECT_EQ(report.records[0].lastError, ERROR_STOPPED_ON_SYMLINK);
+    fs::remove_all(outside);
 }
 
 TEST_F(SetupFilesTest, ProgramThatCannotStartIsReportedAndTheCallReturns)
@@ -182,7 +212,8 @@ TEST_F(SetupFilesTest, ProgramThatCannotStartIsReportedAndTheCallReturns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(CString(c.file)));
-        velk::test::ScopedEnv env("SystemRoot", (appDir / "NoWindows").string().c_str());
+        velk::test::ScopedEnv env({{"SystemRoot", (appDir / "NoWindows").string().c_str()},
+                                   {"PATH", (appDir / "NoPrograms").string().c_str()}});
         report.records.clear();
         engine.ExecuteAndWait(c.verb, c.file, L"/i x", c.directory, SW_SHOW);
         ASSERT_EQ(report.records.size(), 1u);

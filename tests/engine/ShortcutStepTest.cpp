@@ -1,6 +1,7 @@
 // The shortcut step: real ".lnk" files in the test machine's shell folders
 // re-pointed from the executable to the configured main file.
 #include "config/CVelkUpdateConfig.h"
+#include "support/FolderBoundary.h"
 #include "tests/engine/MachineFixture.h"
 
 #include <gmock/gmock.h>
@@ -180,6 +181,44 @@ TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
             }
         }
     }
+}
+
+TEST_F(ShortcutStepTest, AMainFileOutsideTheFolderKeepsOnlyItsName)
+{
+    fs::create_directories(appDir.parent_path() / "outside");
+    fs::create_directory_symlink(appDir.parent_path() / "outside", appDir / "Linked");
+    struct Case {
+        const char* mainFile;
+        const wchar_t* restart;   // also the shortcut's new target in the folder
+    } const cases[] = {
+        {"Bin/New.exe", L"Bin\\New.exe"},
+        {"Sub\\..\\New.exe", L"Sub\\..\\New.exe"},
+        {"C:\\elsewhere\\x.exe", L"x.exe"},
+        {"..\\..\\usr\\bin\\env", L"env"},
+        {"\\abs\\y.exe", L"y.exe"},
+        {"Sub\\..\\..\\z.exe", L"z.exe"},
+        {"Linked\\New.exe", L"New.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mainFile);
+        WriteShortcut(userDesktop / "Velk.lnk", App(L"Velk.exe"));
+        engine = std::make_unique<CSoftwareUpdater>(&params, &report);
+        Configure(c.mainFile);
+
+        EXPECT_EQ(RunStep(), UpdateResult::Updated);
+        EXPECT_EQ(engine->GetRestartExecutable(), c.restart);
+        EXPECT_EQ(ReadShortcut(userDesktop / "Velk.lnk").target, CanonicalPath(App(c.restart)));
+    }
+
+    // Without a usable name there is nothing to restart or point at.
+    WriteShortcut(userDesktop / "Velk.lnk", App(L"Velk.exe"));
+    engine = std::make_unique<CSoftwareUpdater>(&params, &report);
+    Configure("C:..");
+    report.records.clear();
+    EXPECT_EQ(RunStep(), UpdateResult::UpToDate);
+    EXPECT_EQ(engine->GetRestartExecutable(), L"Velk.exe");
+    EXPECT_TRUE(report.records.empty());
+    EXPECT_EQ(ReadShortcut(userDesktop / "Velk.lnk").target, App(L"Velk.exe"));
 }
 
 TEST_F(ShortcutStepTest, FailuresAreReportedAndTheStepGoesOn)

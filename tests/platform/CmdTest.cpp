@@ -156,6 +156,55 @@ TEST_F(CmdTest, LinesAreReadInWindows1252WithCaretsPercentsAndPauses)
     EXPECT_EQ(ReadAll(L"App Folder\\Caf\u00E9.txt"), "a");
 }
 
+TEST_F(CmdTest, EscapedWordsReachTheRelaunchedProgramAsWritten)
+{
+    // The relaunch line as the self-update writes it: a quoted name with a
+    // blank, then the launch values with their carets and doubled "%".
+    std::string folder = HostOf("App Folder").string();
+    struct Case {
+        std::string written;
+        std::string received;
+    } const cases[] = {
+        {"se%%cr^^et", "se%cr^et"}, {"pa^>ss", "pa>ss"}, {"pa^\"ss", "pa\"ss"}, {"a^&b", "a&b"},
+        {"a^|b", "a|b"},           {"a^<b", "a<b"},    {"^\"^^^&^<^>^|%%", "\"^&<>|%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        MakeFile(L"App Folder\\Velk Upd.tmp", velk::test::RecorderScript());
+        MakeFile(L"App Folder\\update.bat", "echo off\r\n"
+                                             "cd /d \"" + folder + "\"\r\n"
+                                             "MOVE \"Velk Upd.tmp\" \"Velk Upd.exe\"\r\n"
+                                             "\"Velk Upd.exe\" tester " + c.written + " VELK Velk.exe /silent\r\n"
+                                             "EXIT");
+        EXPECT_EQ(RunScript(L"update.bat"), 0u);
+        EXPECT_EQ(Errors(), "");
+        auto record = ParseRecord(ReadAll(L"App Folder\\Velk Upd.exe.txt"));
+        EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], "tester " + c.received + " VELK Velk.exe /silent");
+    }
+}
+
+TEST_F(CmdTest, CommandsJoinedOnOneLine)
+{
+    MakeFile(L"a=b.txt", "a");
+    MakeFile(L"list.bat", "echo one & echo two\r\n"
+                          "MOVE missing.txt x.txt && echo not shown\r\n"
+                          "MOVE missing.txt x.txt || echo shown\r\n"
+                          "echo three>NUL & echo four 2>&1 <NUL\r\n"
+                          "echo piped | echo refused\r\n"
+                          "echo kept ^& ^| ^< ^>\r\n"
+                          "MOVE a=b.txt c;d.txt\r\n"
+                          "MOVE \"a=b.txt\" \"c;d.txt\"\r\n"
+                          "EXIT");
+    RunInterpreter("/c list.bat", Folder());
+    // Blanks before an operator or left by a redirection are echoed, as
+    // Windows echoes them.
+    EXPECT_EQ(Output(), "one \ntwo\nshown\nfour  \nkept & | < >\n        1 file(s) moved.\n");
+    std::string errors = Errors();
+    EXPECT_NE(errors.find("Pipes are not supported here."), std::string::npos) << errors;
+    EXPECT_NE(errors.find("The syntax of the command is incorrect."), std::string::npos) << errors;
+    EXPECT_EQ(ReadAll(L"c;d.txt"), "a");
+}
+
 TEST_F(CmdTest, CommandLineAfterSlashC)
 {
     ScopedEnv env("VELK_X", "value");

@@ -1,7 +1,11 @@
 // Splitting parameters by the Windows command-line rules.
 #include "platform/win32/CommandLine.h"
 
+#include "tests/common/ScopedEnv.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -52,6 +56,35 @@ TEST(CommandLineTest, ParametersOfTheExternalPrograms)
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.parameters)));
         EXPECT_EQ(SplitArguments(c.parameters), c.expected);
     }
+}
+
+TEST(CommandLineTest, ProgramCommandLineIsTheTextItsArgumentsCameFrom)
+{
+    using win32::detail::ProgramCommandLine;
+    constexpr const char* kVariable = "VELK_WIN32_COMMAND_LINE";
+    char program[] = "prog";
+    char user[] = "tester";
+    char merged[] = "pass VELK Velk.exe /silent";
+    char* argv[] = {program, user, merged, nullptr};
+    struct Case {
+        const char* handedOver; // nullptr: none
+        std::wstring expected;
+    } const cases[] = {
+        // None: the arguments joined by single blanks.
+        {nullptr, L"tester pass VELK Velk.exe /silent"},
+        // The text the arguments were split from, its leading blanks skipped.
+        {"  tester pa\"ss VELK Velk.exe /silent", L"tester pa\"ss VELK Velk.exe /silent"},
+        // A text these arguments did not come from is not this program's.
+        {"tester other", L"tester pass VELK Velk.exe /silent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handedOver ? c.handedOver : "(none)");
+        velk::test::ScopedEnv env(kVariable, c.handedOver);
+        EXPECT_EQ(ProgramCommandLine(3, argv), c.expected);
+        // Taken once: this program's children do not inherit it.
+        EXPECT_EQ(std::getenv(kVariable), nullptr);
+    }
+    EXPECT_EQ(ProgramCommandLine(1, argv), L"");
 }
 
 } // namespace

@@ -495,3 +495,39 @@ TEST_F(FilesTest, FopenTakesAnAnsiPathAndGivesErrnoValues)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FilesTest, WideFopenReachesNamesTheAnsiCodePageCannotHold)
+{
+    // "Обновление" has no Windows-1252 form: only the wide path names it.
+    const std::wstring folder = L"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
+    MakeFolder(folder);
+    const std::wstring name = folder + L"\\version.xml";
+    std::FILE* file = nullptr;
+    ASSERT_EQ(_wfopen_s(&file, name.c_str(), L"wb"), 0);
+    ASSERT_NE(file, nullptr);
+    std::fputs("<VUZ/>", file);
+    std::fclose(file);
+
+    ASSERT_EQ(_wfopen_s(&file, (PathOf(folder) + L"\\VERSION.XML").c_str(), L"rb"), 0);
+    char buffer[16] = {};
+    EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), 6u);
+    EXPECT_EQ(std::string(buffer), "<VUZ/>");
+    // Not shared, like every stream of the runtime.
+    std::FILE* second = reinterpret_cast<std::FILE*>(0x1);
+    EXPECT_EQ(_wfopen_s(&second, name.c_str(), L"rb"), EACCES);
+    EXPECT_EQ(second, nullptr);
+    std::fclose(file);
+
+    // Its ANSI form ("??????????") names another file.
+    std::string ansi(static_cast<std::size_t>(folder.size()), '?');
+    EXPECT_EQ(fopen_s(&file, (ansi + "\\version.xml").c_str(), "rb"), ENOENT);
+
+    EXPECT_EQ(_wfopen_s(&file, name.c_str(), L"r\u00E9"), EINVAL);
+    EXPECT_EQ(_wfopen_s(&file, nullptr, L"rb"), EINVAL);
+    EXPECT_EQ(_wfopen_s(&file, name.c_str(), nullptr), EINVAL);
+    EXPECT_EQ(_wfopen_s(nullptr, name.c_str(), L"rb"), EINVAL);
+}
+
+} // namespace

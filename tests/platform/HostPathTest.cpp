@@ -22,23 +22,6 @@ class HostPathTest : public velk::test::TempFolderTest {
 protected:
     // The host path of `relative` under the folder, as ResolveHostPath gives it.
     std::string Host(std::string_view relative) const { return HostOf(relative).string(); }
-
-    // The names that a listing of `mask` gives, without "." and "..".
-    std::vector<std::wstring> List(const std::wstring& mask) const
-    {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW(mask.c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            std::wstring name = data.cFileName;
-            if (name != L"." && name != L"..")
-                names.push_back(name);
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-        return names;
-    }
 };
 
 TEST_F(HostPathTest, ExistingNamesAreFoundWhateverTheirCase)
@@ -99,7 +82,7 @@ TEST_F(HostPathTest, SeveralCaseVariantsResolveToTheFirstInByteOrder)
 {
     MakeFile(L"ab", "lower");
     MakeFile(L"AB", "upper"); // CREATE_ALWAYS of "AB" finds "ab" and overwrites it
-    EXPECT_EQ(List(L"*"), std::vector<std::wstring>{L"ab"});
+    EXPECT_EQ(ListNames(L"*"), std::vector<std::wstring>{L"ab"});
     EXPECT_EQ(ReadAll(L"ab"), "upper");
     // Made on the host, both exist; the exact name wins, else "AB" < "ab".
     std::ofstream(HostOf("AB")) << "host";
@@ -118,9 +101,9 @@ TEST_F(HostPathTest, CreatingFindsTheExistingNameAndNewNamesKeepTheirCase)
     MakeFolder(L"sub");
     ASSERT_TRUE(CreateDirectoryW(L"SUB\\Bar", nullptr)) << GetLastError();
     MakeFile(L"SUB\\bar\\New.Txt");
-    EXPECT_EQ(List(L"*"), (std::vector<std::wstring>{L"Foo.TXT", L"sub"}));
-    EXPECT_EQ(List(L"Sub\\*"), std::vector<std::wstring>{L"Bar"});
-    EXPECT_EQ(List(L"sub\\bar\\*"), std::vector<std::wstring>{L"New.Txt"});
+    EXPECT_EQ(ListNames(L"*"), (std::vector<std::wstring>{L"Foo.TXT", L"sub"}));
+    EXPECT_EQ(ListNames(L"Sub\\*"), std::vector<std::wstring>{L"Bar"});
+    EXPECT_EQ(ListNames(L"sub\\bar\\*"), std::vector<std::wstring>{L"New.Txt"});
 }
 
 TEST_F(HostPathTest, MissingFileAndMissingFolderGiveDifferentErrors)
@@ -157,7 +140,7 @@ TEST_F(HostPathTest, HostNamesThatAreNotUtf8SurviveAListingAndADelete)
 {
     // "\xE9t\xE9" is Latin-1, invalid as UTF-8.
     std::ofstream(HostOf("\xE9t\xE9.txt")) << "latin1";
-    std::vector<std::wstring> names = List(L"*.txt");
+    std::vector<std::wstring> names = ListNames(L"*.txt");
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], std::wstring(L"\xDCE9t\xDCE9.txt"));
     EXPECT_TRUE(PathFileExistsW(names[0].c_str()));

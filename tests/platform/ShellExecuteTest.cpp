@@ -134,6 +134,31 @@ TEST_F(ShellExecuteTest, ProgramGetsItsParametersSplitAndItsFolder)
               (std::vector<std::string>{"/i", "C:\\Setups\\a b.msi", "APPGUID={X}", "say\"hi\"", ""}));
 }
 
+TEST_F(ShellExecuteTest, ProgramGetsItsParametersAsWrittenForItsCommandLine)
+{
+    MakeFile(L"rec.exe", velk::test::RecorderScript());
+    // An inherited hand-over never reaches a program started without one.
+    ScopedEnv stale("VELK_WIN32_COMMAND_LINE", "stale");
+    struct Case {
+        const wchar_t* parameters;
+        std::vector<std::string> arguments;
+        std::string commandLine;
+    } const cases[] = {
+        {L"tester pa\"ss VELK Velk.exe /silent", {"tester", "pass VELK Velk.exe /silent"},
+         "tester pa\"ss VELK Velk.exe /silent"},
+        {L"a  \"b c\" se%cr^et", {"a", "b c", "se%cr^et"}, "a  \"b c\" se%cr^et"},
+        {L"", {}, ""},
+        {nullptr, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.parameters ? c.parameters : L"(null)")));
+        ASSERT_EQ(RunAndWait(L"open", L"rec.exe", c.parameters, nullptr), 0u);
+        Record record = RecordOf(L"rec.exe");
+        EXPECT_EQ(record.arguments, c.arguments);
+        EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], c.commandLine);
+    }
+}
+
 TEST_F(ShellExecuteTest, BareNamesAreSearchedWithPathExt)
 {
     // "msiexec" is msiexec.exe of the system folder; the given folder comes first.
@@ -297,6 +322,7 @@ TEST_F(ShellExecuteTest, RunasGoesThroughPkexecWithTheLayersEnvironment)
     ASSERT_EQ(result, 0u);
     Record record = RecordOf(L"App Folder\\rec.exe");
     EXPECT_EQ(record.arguments, (std::vector<std::string>{"a", "b c"}));
+    EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], "a \"b c\"");
     EXPECT_EQ(record.values["cwd"], HostOf("App Folder").string());
     EXPECT_EQ(record.values["SystemRoot"], systemRoot_);
     EXPECT_EQ(record.values["VELK_REGISTRY_FILE"], registry);

@@ -447,6 +447,34 @@ TEST_F(ShellLinkTest, RawPathKeepsEnvironmentVariables)
     EXPECT_EQ(LnkInfoField(info, "Local path"), "C:\\opt\\velk\\Velk.exe") << info;
 }
 
+TEST_F(ShellLinkTest, APercentThatNamesNoVariableIsAnOrdinaryLocalPath)
+{
+    ScopedEnv env("VELK_LINK_HOME", "/opt/velk");
+    const struct {
+        std::wstring given;
+        std::string localPath;
+        std::string environment;
+    } cases[] = {
+        {L"C:\\Apps\\100% sure\\New.exe", "C:\\Apps\\100% sure\\New.exe", "<none>"},
+        {L"C:\\Apps\\%NO_SUCH_VELK_NAME%\\New.exe", "C:\\Apps\\%NO_SUCH_VELK_NAME%\\New.exe", "<none>"},
+        {L"%VELK_LINK_HOME%\\New.exe", "C:\\opt\\velk\\New.exe", "%VELK_LINK_HOME%\\New.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.given));
+        {
+            LinkObject made;
+            ASSERT_EQ(made.link->SetPath(c.given.c_str()), S_OK);
+            ASSERT_EQ(made.file->Save(PathOf(L"percent.lnk").c_str(), TRUE), S_OK);
+        }
+        LinkObject read;
+        ASSERT_EQ(read.file->Load(PathOf(L"percent.lnk").c_str(), STGM_READ), S_OK);
+        EXPECT_EQ(read.Path(SLGP_RAWPATH), std::make_pair(S_OK, c.given));
+        const std::string info = LnkInfo("percent.lnk");
+        EXPECT_EQ(LnkInfoField(info, "Local path"), c.localPath) << info;
+        EXPECT_EQ(LnkInfoField(info, "Environment variables location"), c.environment) << info;
+    }
+}
+
 TEST_F(ShellLinkTest, LnkinfoReadsWhatWeWrite)
 {
     LinkObject made;

@@ -18,7 +18,7 @@ inline std::string RecorderScript(int exitCode = 0)
            "{\n"
            "  printf 'cwd=%s\\n' \"$(pwd)\"\n"
            "  printf 'uid=%s\\n' \"$(id -u)\"\n"
-           "  for name in SystemRoot VELK_REGISTRY_FILE HOME PKEXEC_UID VELK_PARENT_ONLY; do\n"
+           "  for name in SystemRoot VELK_REGISTRY_FILE HOME PKEXEC_UID VELK_PARENT_ONLY VELK_WIN32_COMMAND_LINE; do\n"
            "    printf '%s=%s\\n' \"$name\" \"$(printenv \"$name\")\"\n"
            "  done\n"
            "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"

@@ -195,4 +195,37 @@ TEST_F(CFileSearchTest, LinksToFoldersAreListedButNeverEntered)
     EXPECT_NE(std::find(folders.begin(), folders.end(), L"out"), folders.end());
 }
 
+TEST_F(CFileSearchTest, LinksToFilesAndDanglingLinksAreListedAsFilesUnderTheirOwnNames)
+{
+    Make({"Sub/target.lnk", "Sub/plain.txt"});
+    const fs::path outside = Host().parent_path() / (Host().filename().string() + "-elsewhere");
+    fs::create_directories(outside);
+    WriteBytes(outside / "far.lnk", "far");
+    fs::create_symlink(HostOf("Sub/target.lnk"), HostOf("near.lnk"));
+    fs::create_symlink(outside / "far.lnk", HostOf("Sub") / "far.lnk");
+    fs::create_symlink(HostOf("gone.lnk"), HostOf("dangling.lnk"));
+    fs::create_symlink(HostOf("gone.txt"), HostOf("Sub") / "dangling.txt");
+
+    const struct {
+        const wchar_t* pattern;
+        bool recursive;
+        Paths files;
+    } cases[] = {
+        {L"*.lnk", false, {L"dangling.lnk", L"near.lnk"}},
+        {L"*.lnk", true, {L"dangling.lnk", L"near.lnk", L"Sub\\far.lnk", L"Sub\\target.lnk"}},
+        {L"*.*", true,
+         {L"dangling.lnk", L"near.lnk", L"Sub\\dangling.txt", L"Sub\\far.lnk", L"Sub\\plain.txt",
+          L"Sub\\target.lnk"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.pattern))
+                                        << (c.recursive ? " recursive" : ""));
+        CFileSearch search(Win(), c.pattern);
+        search.Search(search.folder, c.recursive, false);
+        EXPECT_EQ(Relative(search), Sorted(c.files));
+        EXPECT_TRUE(search.folders.empty());
+    }
+    fs::remove_all(outside);
+}
+
 } // namespace

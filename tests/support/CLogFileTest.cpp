@@ -148,6 +148,24 @@ TEST_F(CLogFileTest, WritesOneEntryAsUtf16WithoutByteOrderMark)
     }
 }
 
+TEST_F(CLogFileTest, TimeStampsAreZeroPaddedInTheirOrder)
+{
+    const struct {
+        SYSTEMTIME time;   // year, month, day of week, day, hour, minute, second, ms
+        const wchar_t* category;
+        const wchar_t* prefix;
+    } cases[] = {
+        {{2026, 3, 6, 4, 9, 5, 7, 21}, nullptr, L"2026-03-04 09:05:07.021 \u2014 "},
+        {{2026, 11, 0, 12, 13, 14, 15, 16}, L"GetVersionXML", L"2026-11-12 13:14:15.016 [GetVersionXML] \u2014 "},
+        {{987, 1, 1, 2, 0, 0, 0, 0}, L"", L"0987-01-02 00:00:00.000 \u2014 "},
+        {{12345, 12, 2, 31, 23, 59, 58, 999}, L"x", L"12345-12-31 23:59:58.999 [x] \u2014 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(CString(c.prefix)));
+        EXPECT_EQ(LogEntryPrefix(c.time, c.category), CString(c.prefix));
+    }
+}
+
 TEST_F(CLogFileTest, WritesCharactersBeyondU0000FFFFAsSurrogatePairs)
 {
     CLogFile log(Win("VelkUpdate.log"));

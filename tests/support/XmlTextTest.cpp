@@ -112,4 +112,31 @@ TEST(XmlText, AnIso88591DocumentIsReadInTheAnsiCodePage)
     EXPECT_EQ(GetXmlElementText(name, utf8, L""), CString(L"caf\u00e9.txt"));
 }
 
+TEST(XmlText, ReferencesToNulNeverCutATextShort)
+{
+    struct Case {
+        const char* text;   // the content of <r>
+        const char* kept;   // after WithoutNulReferences
+        const wchar_t* read;
+    } const cases[] = {
+        {"a&#0;b.txt", "a?b.txt", L"a?b.txt"},
+        {"&#00000;&#x0;&#x000;", "???", L"???"},
+        {"a&#x100000000;b", "a?b", L"a?b"},   // wraps to 0 in the parser
+        {"&#65;&#x42;&amp;#0;", "&#65;&#x42;&amp;#0;", L"AB&#0;"},
+        {"&#;", "?", L"?"},                   // no digit reads as 0 too
+        {"&#X0;&#0", "&#X0;&#0", L"&#X0;&#0"},
+        {"<![CDATA[&#0;]]>", "<![CDATA[&#0;]]>", L"&#0;"},
+        {"<!-- &#0; -->x&#0;", "<!-- &#0; -->x?", L"x?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string xml = std::string("<r>") + c.text + "</r>";
+        const std::string kept = WithoutNulReferences(xml);
+        EXPECT_EQ(kept, std::string("<r>") + c.kept + "</r>");
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.Parse(kept.c_str()), tinyxml2::XML_SUCCESS);
+        EXPECT_EQ(GetXmlElementText(document.RootElement(), true, L""), CString(c.read));
+    }
+}
+
 } // namespace

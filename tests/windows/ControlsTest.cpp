@@ -94,13 +94,18 @@ TEST_F(ControlsTest, TextsAndVisibility)
 
 TEST_F(ControlsTest, ButtonImageAndFont)
 {
-    CButton* update = static_cast<CButton*>(dialog_.GetDlgItem(IDOK));
+    // A CButton object of its own for the dialog's button (GetDlgItem gives
+    // a plain CWnd).
+    CButton update;
+    ASSERT_TRUE(update.Attach(::GetDlgItem(dialog_.m_hWnd, IDOK)));
     HICON first = reinterpret_cast<HICON>(0x10);
     HICON second = reinterpret_cast<HICON>(0x20);
-    EXPECT_EQ(update->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(first)), 0);
-    EXPECT_EQ(update->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(second)),
-              reinterpret_cast<LRESULT>(first));
-    EXPECT_EQ(update->GetIcon(), second);
+    EXPECT_EQ(update.SetIcon(first), nullptr);
+    EXPECT_EQ(update.SetIcon(second), first);
+    EXPECT_EQ(update.GetIcon(), second);
+    EXPECT_EQ(CWnd::FromHandle(update.m_hWnd), &update);
+    update.Detach(); // the dialog keeps its button
+    EXPECT_NE(::GetDlgItem(dialog_.m_hWnd, IDOK), nullptr);
 
     CFont font;
     ASSERT_TRUE(font.CreatePointFont(100, L"MS Shell Dlg"));

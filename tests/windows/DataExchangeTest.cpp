@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -125,6 +127,44 @@ TEST(DataExchangeTest, FailedCheckThrowsUserExceptionAndSpeaksFrench)
     EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 HasSubstr("Veuillez entrer au maximum 50 caractères."));
     EXPECT_EQ(dx.m_idLastControl, 1001);
+    dialog.DestroyWindow();
+}
+
+// An application that answers every box itself and keeps what it was asked.
+class AnsweringApp : public CWinApp {
+public:
+    int DoMessageBox(LPCWSTR prompt, UINT type, UINT promptId) override
+    {
+        asked.push_back({CString(prompt), type, promptId});
+        return IDOK;
+    }
+    struct Box {
+        CString prompt;
+        UINT type;
+        UINT promptId;
+    };
+    std::vector<Box> asked;
+};
+
+TEST(DataExchangeTest, RefusalBoxGoesThroughTheApplicationWithItsPromptId)
+{
+    AnsweringApp app;
+    LoginDialog dialog;
+    ASSERT_TRUE(dialog.Make());
+    dialog.SetDlgItemText(1000, Repeat(L'u', 51));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(dialog.UpdateData(TRUE));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // no box of its own
+    ASSERT_EQ(app.asked.size(), 1u);
+    EXPECT_EQ(app.asked[0].prompt, CString(L"Please enter no more than 50 characters."));
+    EXPECT_EQ(app.asked[0].type, static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_EQ(app.asked[0].promptId, AFX_IDP_PARSE_STRING_SIZE);
+
+    // Any other box too, with the help id it was given.
+    AfxMessageBox(L"Other", MB_YESNO, 7);
+    ASSERT_EQ(app.asked.size(), 2u);
+    EXPECT_EQ(app.asked[1].prompt, CString(L"Other"));
+    EXPECT_EQ(app.asked[1].promptId, 7u);
     dialog.DestroyWindow();
 }
 

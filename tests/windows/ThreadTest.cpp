@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace {
@@ -21,7 +22,8 @@ UINT ThreadProc(LPVOID parameter)
     return 0;
 }
 
-int liveThreads = 0;
+// Counted down on the thread that deletes its object.
+std::atomic<int> liveThreads{0};
 
 class CountedThread : public CWinThread {
 public:

@@ -1,21 +1,14 @@
 // The program's entry point: the framework's start-up of the application
-// object, with the arguments after the program's name joined by single
-// spaces as its command line.
+// object with the program's command line (ProgramCommandLine: as its starter
+// wrote it, or the arguments after the program's name joined by single
+// spaces).
 #include "platform/afx/CWinApp.h"
+#include "platform/win32/CommandLine.h"
 
 #include <string>
 
 int main(int argc, char* argv[])
 {
-    std::wstring commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            commandLine += L' ';
-        int length = MultiByteToWideChar(CP_UTF8, 0, argv[i], -1, nullptr, 0);
-        std::wstring argument(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-        MultiByteToWideChar(CP_UTF8, 0, argv[i], -1, argument.data(), length);
-        argument.resize(argument.size() - 1);
-        commandLine += argument;
-    }
+    std::wstring commandLine = win32::detail::ProgramCommandLine(argc, argv);
     return AfxWinMain(GetModuleHandleW(nullptr), nullptr, commandLine.data(), SW_SHOWDEFAULT);
 }

@@ -143,6 +143,11 @@ DWORD SpawnElevated(const SpawnRequest& request, pid_t* pid)
     outer.arguments = {pkexec, kEnv, "-C", request.folder};
     for (std::string& setting : LayerEnvironment())
         outer.arguments.push_back(std::move(setting));
+    const std::string handOver = std::string(kCommandLineVariable) + "=";
+    for (const std::string& setting : request.environment) {
+        if (setting.starts_with(handOver))
+            outer.arguments.push_back(setting);
+    }
     outer.arguments.insert(outer.arguments.end(), {kShell, "-c", kSignalThenRun, signal.Path(), request.program});
     outer.arguments.insert(outer.arguments.end(), request.arguments.begin() + (request.arguments.empty() ? 0 : 1),
                            request.arguments.end());

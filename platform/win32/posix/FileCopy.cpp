@@ -99,7 +99,8 @@ BOOL CopyResolved(const HostPath& source, const HostPath& target, bool failIfExi
         return FailCall(errno, target, FALSE, "open");
     }
     // From here on a failure removes the target: a file made by this copy,
-    // or one that is already cut. A target held by another handle stays.
+    // or one that is already cut. A target held by another handle stays,
+    // also one that this copy made and another process locked first.
     auto fail = [&](const char* call, bool remove = true) {
         int error = errno;
         out.Reset();
@@ -108,7 +109,17 @@ BOOL CopyResolved(const HostPath& source, const HostPath& target, bool failIfExi
         return FailCall(error, target, FALSE, call);
     };
     if (RetryOnInterrupt([&] { return sys.flock(out.Get(), LOCK_EX | LOCK_NB); }) != 0)
-        return fail("flock", !existed);
+        return fail("flock", !existed && errno != EWOULDBLOCK);
+    switch (NamedBy(out.Get(), target.host)) {
+    case NamedFile::Same:
+        break;
+    case NamedFile::Other:
+        // Removed or replaced since our open: the name is someone else's.
+        errno = EWOULDBLOCK;
+        return fail("flock", false);
+    case NamedFile::Unknown:
+        return fail("stat", !existed);
+    }
     if (existed && RetryOnInterrupt([&] { return sys.ftruncate(out.Get(), 0); }) != 0)
         return fail("ftruncate");
     if (!CopyBytes(in.Get(), out.Get()))

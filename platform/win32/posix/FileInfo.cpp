@@ -46,6 +46,21 @@ mode_t NewFileMode(std::string_view name)
     return 0666;
 }
 
+NamedFile NamedBy(int fd, const std::string& host, bool followLink)
+{
+    const Syscalls& sys = Sys();
+    struct stat open {};
+    if (sys.fstat(fd, &open) != 0)
+        return NamedFile::Unknown;
+    if (open.st_nlink == 0)
+        return NamedFile::Other;
+    struct stat named {};
+    if ((followLink ? sys.stat(host.c_str(), &named) : sys.lstat(host.c_str(), &named)) != 0)
+        return errno == ENOENT ? NamedFile::Other : NamedFile::Unknown;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? NamedFile::Same
+                                                                        : NamedFile::Other;
+}
+
 UniqueFd LockForReplace(const std::string& host)
 {
     UniqueFd fd(RobustOpen(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
@@ -55,6 +70,22 @@ UniqueFd LockForReplace(const std::string& host)
         int error = errno;
         fd.Reset();
         errno = error;
+        return fd;
+    }
+    switch (NamedBy(fd.Get(), host, false)) {
+    case NamedFile::Same:
+        break;
+    case NamedFile::Other:
+        // Replaced since the open: the file now there belongs to someone else.
+        fd.Reset();
+        errno = EWOULDBLOCK;
+        break;
+    case NamedFile::Unknown: {
+        int error = errno;
+        fd.Reset();
+        errno = error;
+        break;
+    }
     }
     return fd;
 }

@@ -52,66 +52,77 @@ UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD dis
         return FailCode(ERROR_INVALID_PARAMETER, path, UniqueFd{}, "open");
     const Syscalls& sys = Sys();
     const int flags = OpenFlags(access, disposition) | extraFlags;
-
-    // Open what exists; create only what does not (O_EXCL), so that we know
-    // which of the two happened. Another process may create or remove the
-    // file in between: try again.
-    UniqueFd fd;
-    bool existed = false;
-    for (int attempt = 0; attempt < 8 && !fd.Valid(); ++attempt) {
-        if (disposition != CREATE_NEW) {
-            fd = UniqueFd(RobustOpen(path.host.c_str(), flags));
-            if (fd.Valid()) {
-                existed = true;
-                break;
-            }
-            if (errno != ENOENT || !Creates(disposition))
-                return FailCall(errno, path, UniqueFd{}, "open");
-        }
-        fd = UniqueFd(RobustOpen(path.host.c_str(), flags | O_CREAT | O_EXCL,
-                                 NewFileMode(path.leaf)));
-        if (fd.Valid())
-            break;
-        if (errno == EEXIST && disposition == CREATE_NEW)
-            return FailCode(ERROR_FILE_EXISTS, path, UniqueFd{}, "open");
-        if (errno == ENOENT)
-            return FailCode(ERROR_PATH_NOT_FOUND, path, UniqueFd{}, "open");
-        if (errno != EEXIST)
-            return FailCall(errno, path, UniqueFd{}, "open");
-    }
-    if (!fd.Valid())
-        return FailCode(ERROR_SHARING_VIOLATION, path, UniqueFd{}, "open");
-
-    // A failure from here on takes back a file that this open made.
-    auto fail = [&](const char* call) {
-        int error = errno;
-        fd.Reset();
-        if (!existed)
-            sys.unlink(path.host.c_str());
-        return FailCall(error, path, UniqueFd{}, call);
-    };
-    struct stat info {};
-    if (sys.fstat(fd.Get(), &info) != 0)
-        return fail("fstat");
-    if (S_ISDIR(info.st_mode))
-        return FailCode(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
-    if (existed && (flags & (O_WRONLY | O_RDWR)) != 0 && IsReadOnly(info))
-        return FailCode(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
-
     // A handle for attributes only (access 0) meets no share mode and
     // imposes none, as on Windows.
-    bool queryOnly = (access & (GENERIC_READ | GENERIC_WRITE)) == 0 && !Truncates(disposition);
-    int lock = (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB;
-    if (!queryOnly && RetryOnInterrupt([&] { return sys.flock(fd.Get(), lock); }) != 0)
-        return fail("flock");
-    if (existed && Truncates(disposition) &&
-        RetryOnInterrupt([&] { return sys.ftruncate(fd.Get(), 0); }) != 0)
-        return fail("ftruncate");
+    const bool queryOnly = (access & (GENERIC_READ | GENERIC_WRITE)) == 0 && !Truncates(disposition);
+    const int lock = (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB;
 
-    // Windows reports whether CREATE_ALWAYS / OPEN_ALWAYS met a file.
-    if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
-        ::SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return fd;
+    // Another process may create, remove or replace the file between our
+    // steps: each of those starts the open again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // Open what exists; create only what does not (O_EXCL), so that we
+        // know which of the two happened.
+        UniqueFd fd;
+        bool existed = false;
+        if (disposition != CREATE_NEW) {
+            fd = UniqueFd(RobustOpen(path.host.c_str(), flags));
+            if (fd.Valid())
+                existed = true;
+            else if (errno != ENOENT || !Creates(disposition))
+                return FailCall(errno, path, UniqueFd{}, "open");
+        }
+        if (!fd.Valid()) {
+            fd = UniqueFd(RobustOpen(path.host.c_str(), flags | O_CREAT | O_EXCL,
+                                     NewFileMode(path.leaf)));
+            if (!fd.Valid()) {
+                if (errno == EEXIST && disposition == CREATE_NEW)
+                    return FailCode(ERROR_FILE_EXISTS, path, UniqueFd{}, "open");
+                if (errno == ENOENT)
+                    return FailCode(ERROR_PATH_NOT_FOUND, path, UniqueFd{}, "open");
+                if (errno != EEXIST)
+                    return FailCall(errno, path, UniqueFd{}, "open");
+                continue;
+            }
+        }
+
+        // A failure from here on takes back a file that this open made,
+        // unless another process holds it by now: then it is theirs.
+        auto fail = [&](const char* call) {
+            int error = errno;
+            fd.Reset();
+            if (!existed && error != EWOULDBLOCK)
+                sys.unlink(path.host.c_str());
+            return FailCall(error, path, UniqueFd{}, call);
+        };
+        struct stat info {};
+        if (sys.fstat(fd.Get(), &info) != 0)
+            return fail("fstat");
+        if (S_ISDIR(info.st_mode))
+            return FailCode(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
+        if (existed && (flags & (O_WRONLY | O_RDWR)) != 0 && IsReadOnly(info))
+            return FailCode(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
+        if (!queryOnly) {
+            if (RetryOnInterrupt([&] { return sys.flock(fd.Get(), lock); }) != 0)
+                return fail("flock");
+            switch (NamedBy(fd.Get(), path.host)) {
+            case NamedFile::Same:
+                break;
+            case NamedFile::Other:
+                continue;
+            case NamedFile::Unknown:
+                return fail("stat");
+            }
+        }
+        if (existed && Truncates(disposition) &&
+            RetryOnInterrupt([&] { return sys.ftruncate(fd.Get(), 0); }) != 0)
+            return fail("ftruncate");
+
+        // Windows reports whether CREATE_ALWAYS / OPEN_ALWAYS met a file.
+        if (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
+            ::SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return fd;
+    }
+    return FailCode(ERROR_SHARING_VIOLATION, path, UniqueFd{}, "open");
 }
 
 } // namespace win32::detail

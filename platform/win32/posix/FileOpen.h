@@ -14,7 +14,9 @@ namespace win32::detail {
 // share mode, creation disposition); `extraFlags` are added to open()'s
 // flags (O_APPEND for fopen_s). An existing file is opened first and
 // locked, and only then truncated, so a file held by another handle is
-// never cut. Invalid on failure, with the last error set.
+// never cut. A file that another process locked first, even one that this
+// open made, is left to it: the open fails with a sharing violation. Invalid
+// on failure, with the last error set.
 UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD disposition,
                   int extraFlags = 0);
 

@@ -8,7 +8,7 @@
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/FileInfo.h"
 #include "platform/win32/posix/Handles.h"
-#include "platform/win32/posix/Utf8.h"
+#include "platform/win32/posix/HostPath.h"
 
 #include <algorithm>
 #include <memory>
@@ -73,7 +73,7 @@ bool DescribeEntry(const std::string& folder, std::string_view name, WIN32_FIND_
     struct stat info {};
     if (Sys().lstat(host.c_str(), &info) != 0)
         return false;
-    std::wstring wide = HostToWide(name);
+    std::wstring wide = WindowsNameOfHost(name);
     if (!S_ISLNK(info.st_mode)) {
         data = MakeEntry(wide, info, AttributesOf(info));
         return true;
@@ -130,7 +130,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
     if (folder.host != "/") {
         for (std::string_view dots : {".", ".."}) {
             WIN32_FIND_DATAW data{};
-            if (MatchesMask(HostToWide(dots), mask) && DescribeEntry(folder.host, dots, data))
+            if (MatchesMask(WindowsNameOfHost(dots), mask) && DescribeEntry(folder.host, dots, data))
                 entries.push_back(data);
         }
     }
@@ -144,7 +144,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
             break;
         }
         std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !MatchesMask(HostToWide(name), mask))
+        if (name == "." || name == ".." || !MatchesMask(WindowsNameOfHost(name), mask))
             continue;
         WIN32_FIND_DATAW data{};
         if (DescribeEntry(folder.host, name, data))

@@ -98,12 +98,8 @@ int ErrnoOfError(DWORD error)
     }
 }
 
-} // namespace
-
-// ---------------------------------------------------------------------------
-// fopen_s
-// ---------------------------------------------------------------------------
-int fopen_s(std::FILE** file, const char* fileName, const char* mode)
+// A stream on the file `fileName` opened as `mode` says.
+int OpenStream(std::FILE** file, const wchar_t* fileName, const char* mode)
 {
     if (file == nullptr)
         return EINVAL;
@@ -112,15 +108,9 @@ int fopen_s(std::FILE** file, const char* fileName, const char* mode)
     if (fileName == nullptr || mode == nullptr || !ParseMode(mode, parsed))
         return EINVAL;
 
-    // The path is in the ANSI code page (Windows-1252).
-    int length = MultiByteToWideChar(CP_THREAD_ACP, 0, fileName, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_THREAD_ACP, 0, fileName, -1, wide.data(), length);
-
     // Streams of the Microsoft runtime are not shared: exclusive, as a
     // handle with share mode 0.
-    UniqueFd fd = OpenFile(ResolveHostPath(wide.c_str()), parsed.access, 0, parsed.disposition,
+    UniqueFd fd = OpenFile(ResolveHostPath(fileName), parsed.access, 0, parsed.disposition,
                            parsed.extraFlags);
     if (!fd.Valid())
         return ErrnoOfError(GetLastError());
@@ -130,4 +120,32 @@ int fopen_s(std::FILE** file, const char* fileName, const char* mode)
     fd.Release();
     *file = stream;
     return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// fopen_s, _wfopen_s
+// ---------------------------------------------------------------------------
+int fopen_s(std::FILE** file, const char* fileName, const char* mode)
+{
+    if (fileName == nullptr)
+        return OpenStream(file, nullptr, mode);
+    // The path is in the ANSI code page (Windows-1252).
+    int length = MultiByteToWideChar(CP_THREAD_ACP, 0, fileName, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_THREAD_ACP, 0, fileName, -1, wide.data(), length);
+    return OpenStream(file, wide.c_str(), mode);
+}
+
+int _wfopen_s(std::FILE** file, const wchar_t* fileName, const wchar_t* mode)
+{
+    if (mode == nullptr)
+        return OpenStream(file, fileName, nullptr);
+    // Mode letters are ASCII; anything else makes the mode invalid.
+    std::string narrow;
+    for (const wchar_t* c = mode; *c != L'\0'; ++c)
+        narrow += *c < 0x80 ? static_cast<char>(*c) : '?';
+    return OpenStream(file, fileName, narrow.c_str());
 }

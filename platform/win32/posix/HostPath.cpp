@@ -23,6 +23,22 @@ namespace win32::detail {
 // ---------------------------------------------------------------------------
 namespace {
 
+// The characters a host name may hold and a Windows name may not, and the
+// private-use block that stands for them.
+constexpr std::wstring_view kUnholdable = L"\\:*?\"<>|";
+constexpr wchar_t kMappedBase = 0xF000;
+constexpr wchar_t kEscapedByteBase = 0xDC00; // as Utf8.cpp keeps invalid bytes
+
+bool IsUnholdable(wchar_t c)
+{
+    return kUnholdable.find(c) != std::wstring_view::npos;
+}
+
+bool IsMapped(wchar_t c)
+{
+    return c > kMappedBase && c < kMappedBase + 0x80 && IsUnholdable(static_cast<wchar_t>(c - kMappedBase));
+}
+
 std::string Join(const std::vector<std::string>& parts, std::size_t count)
 {
     if (count == 0)
@@ -51,13 +67,13 @@ std::optional<std::string> FindIgnoringCase(const std::string& folder, const std
     std::unique_ptr<DIR, DirCloser> dir(Sys().opendir(folder.c_str()));
     if (!dir)
         return std::nullopt;
-    std::wstring wanted = HostToWide(name);
+    std::wstring wanted = WindowsNameOfHost(name);
     std::optional<std::string> found;
     while (const dirent* entry = Sys().readdir(dir.get())) {
         std::string_view candidate = entry->d_name;
         if (candidate == "." || candidate == "..")
             continue;
-        if (!SameNameIgnoringCase(HostToWide(candidate), wanted))
+        if (!SameNameIgnoringCase(WindowsNameOfHost(candidate), wanted))
             continue;
         if (!found || candidate < *found)
             found = std::string(candidate);
@@ -147,9 +163,41 @@ HostPath ResolveHostPath(const wchar_t* path)
     std::vector<std::string> given;
     given.reserve(full.parts.size());
     for (const std::wstring& part : full.parts)
-        given.push_back(WideToHost(part));
+        given.push_back(HostNameOfWindows(part));
     Resolve(result, given);
     return result;
+}
+
+// ---------------------------------------------------------------------------
+// WindowsNameOfHost, HostNameOfWindows
+// ---------------------------------------------------------------------------
+std::wstring WindowsNameOfHost(std::string_view hostName)
+{
+    std::wstring decoded = HostToWide(hostName);
+    std::wstring name;
+    name.reserve(decoded.size());
+    for (wchar_t c : decoded) {
+        if (IsUnholdable(c)) {
+            name += static_cast<wchar_t>(kMappedBase + c); // "\" => U+F05C
+        } else if (IsMapped(c)) {
+            // A real U+F05C in the host name: its three bytes, escaped.
+            for (char byte : WideToHost(std::wstring_view(&c, 1)))
+                name += static_cast<wchar_t>(kEscapedByteBase + static_cast<unsigned char>(byte));
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
+
+std::string HostNameOfWindows(std::wstring_view name)
+{
+    std::wstring unmapped(name);
+    for (wchar_t& c : unmapped) {
+        if (IsMapped(c))
+            c = static_cast<wchar_t>(c - kMappedBase); // U+F05C => "\"
+    }
+    return WideToHost(unmapped);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,7 +217,23 @@ std::wstring CurrentFolder()
 
 std::wstring WindowsPathOfHost(std::string_view host)
 {
-    return MakeFullPath(HostToWide(host), L"C:\\").Text();
+    // Only "/" separates here: a "\" belongs to its name.
+    WindowsPath path;
+    path.root = L"C:";
+    while (!host.empty()) {
+        std::size_t slash = host.find('/');
+        std::string_view name = host.substr(0, slash);
+        host.remove_prefix(slash == std::string_view::npos ? host.size() : slash + 1);
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..") {
+            if (!path.parts.empty())
+                path.parts.pop_back();
+            continue;
+        }
+        path.parts.push_back(WindowsNameOfHost(name));
+    }
+    return path.Text();
 }
 
 } // namespace win32::detail

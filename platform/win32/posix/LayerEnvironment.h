@@ -5,9 +5,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win32::detail {
+
+// The variable that hands a started program its command line (see
+// ProgramCommandLine); set for that one start, never inherited further.
+inline constexpr std::string_view kCommandLineVariable = "VELK_WIN32_COMMAND_LINE";
 
 // "NAME=value" settings, values in host form, that a program started with
 // raised rights must be given, since pkexec starts it with a fresh

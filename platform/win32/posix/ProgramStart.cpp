@@ -110,6 +110,15 @@ void MakeRunnable(const std::string& host)
     Sys().chmod(host.c_str(), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
 }
 
+// The command line for this start only: an inherited one is dropped.
+void HandOverCommandLine(std::vector<std::string>& environment, const std::wstring& commandLine)
+{
+    const std::string prefix = std::string(kCommandLineVariable) + "=";
+    std::erase_if(environment, [&](const std::string& setting) { return setting.starts_with(prefix); });
+    if (!commandLine.empty())
+        environment.push_back(prefix + WideToHost(commandLine));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -124,6 +133,7 @@ DWORD StartProgram(const ProgramStart& start, HANDLE* process)
         request.arguments.push_back(WideToHost(argument));
     request.folder = HostPathOf(start.folder);
     request.environment = CurrentEnvironment();
+    HandOverCommandLine(request.environment, start.commandLine);
     MakeRunnable(request.program);
 
     pid_t pid = 0;

@@ -9,7 +9,6 @@
 #include "platform/win32/posix/Handles.h"
 #include "platform/win32/posix/HostPath.h"
 #include "platform/win32/posix/Syscalls.h"
-#include "platform/win32/posix/Utf8.h"
 
 #include <unistd.h>
 
@@ -111,7 +110,7 @@ void CopyText(const std::wstring& text, WCHAR* target, std::size_t capacity)
 std::wstring FileNameOf(const std::string& host)
 {
     std::size_t slash = host.find_last_of('/');
-    return HostToWide(slash == std::string::npos ? host : host.substr(slash + 1));
+    return WindowsNameOfHost(slash == std::string::npos ? host : host.substr(slash + 1));
 }
 
 // The snapshot of a list call, or the failure to report.

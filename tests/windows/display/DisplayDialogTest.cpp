@@ -1,5 +1,6 @@
 // A dialog shown by GTK: clicks and keys through the message queue, the
 // controls' widgets following their windows, the progress bar, hit tests.
+#include "tests/common/CStringPrinter.h"
 #include "tests/windows/display/ScriptedDialog.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,6 @@ TEST(DisplayDialogTest, WidgetsFollowTheirWindows)
 
         ::SendMessageW(d.Item(1001), EM_LIMITTEXT, 50, 0);
         EXPECT_FALSE(gtk_entry_get_visibility(GTK_ENTRY(d.Widget(1001))));
-        EXPECT_EQ(gtk_entry_get_max_length(GTK_ENTRY(d.Widget(1001))), 50);
         gtk_entry_set_text(GTK_ENTRY(d.Widget(1000)), "typed");
         CString typed;
         d.GetDlgItemText(1000, typed);
@@ -97,6 +97,51 @@ TEST(DisplayDialogTest, WidgetsFollowTheirWindows)
         ::ShowWindow(d.Item(1009), SW_SHOWNORMAL);
         EXPECT_TRUE(gtk_widget_get_visible(d.Widget(1009)));
         EXPECT_FALSE(gtk_widget_get_sensitive(d.Widget(1013))); // WS_DISABLED
+        d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+TEST(DisplayDialogTest, EditLimitHoldsForTypingNotForTheProgramsText)
+{
+    ScriptedDialog dialog([](ScriptedDialog& d) {
+        GtkEntry* entry = GTK_ENTRY(d.Widget(1000));
+        auto windowText = [&d] {
+            CString text;
+            d.GetDlgItemText(1000, text);
+            return text;
+        };
+        auto insert = [entry](const char* text) {
+            gint position = gtk_entry_get_text_length(entry);
+            gtk_editable_insert_text(GTK_EDITABLE(entry), text, -1, &position);
+        };
+        ::SendMessageW(d.Item(1000), EM_LIMITTEXT, 5, 0);
+
+        // Longer than the limit from the program: shown whole, kept whole.
+        d.SetDlgItemText(1000, L"abcdefgh");
+        EXPECT_STREQ(gtk_entry_get_text(entry), "abcdefgh");
+        EXPECT_EQ(windowText(), CString(L"abcdefgh"));
+        ::SendMessageW(d.Item(1000), EM_LIMITTEXT, 4, 0); // a new limit cuts nothing
+        EXPECT_STREQ(gtk_entry_get_text(entry), "abcdefgh");
+        insert("x");
+        EXPECT_EQ(windowText(), CString(L"abcdefgh"));
+
+        // Typed or pasted: what does not fit is left out, counted in
+        // UTF-16 units.
+        ::SendMessageW(d.Item(1000), EM_LIMITTEXT, 5, 0);
+        d.SetDlgItemText(1000, L"ab");
+        insert("cdefg");
+        EXPECT_EQ(windowText(), CString(L"abcde"));
+        d.SetDlgItemText(1000, L"abc");
+        insert("\xc3\xa9\xf0\x9f\x98\x80z"); // e acute, a pair, z
+        EXPECT_EQ(windowText(), CString(L"abc\x00e9"));
+        d.SetDlgItemText(1000, L"abcd");
+        ::SetFocus(d.Item(1000));
+        gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+        velk::test::PressKey(d.Widget(1000), GDK_KEY_y);
+        velk::test::PressKey(d.Widget(1000), GDK_KEY_z);
+        EXPECT_TRUE(RunUntil([&] { return windowText() == CString(L"abcdy"); }));
+        EXPECT_STREQ(gtk_entry_get_text(entry), "abcdy");
         d.EndDialog(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using velk::test::ScriptedDialog;
@@ -64,6 +66,75 @@ TEST(DisplayMessageBoxTest, KeysAndClicksAnswerAsTheTypeSays)
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(answer, c.answer);
+    }
+}
+
+// The icon beside the text: its name in the icon theme, or null.
+std::string IconOf(GtkWidget* box)
+{
+    GtkWidget* text = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(text)));
+    std::string name = "<none>";
+    for (GList* child = children; child; child = child->next) {
+        auto* widget = static_cast<GtkWidget*>(child->data);
+        if (GTK_IS_IMAGE(widget) && gtk_widget_get_visible(widget)) {
+            const gchar* icon = nullptr;
+            gtk_image_get_icon_name(GTK_IMAGE(widget), &icon, nullptr);
+            name = icon ? icon : "<no name>";
+            // Drawn: the theme holds it, and it takes room left of the text.
+            GtkAllocation image;
+            GtkAllocation words;
+            gtk_widget_get_allocation(widget, &image);
+            gtk_widget_get_allocation(text, &words);
+            EXPECT_GE(image.width, 32) << name;
+            EXPECT_LE(image.x + image.width, words.x) << name;
+            GError* error = nullptr;
+            GdkPixbuf* pixels =
+                gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), name.c_str(), 48,
+                                         static_cast<GtkIconLookupFlags>(0), &error);
+            EXPECT_NE(pixels, nullptr) << name << ": " << (error ? error->message : "");
+            if (pixels)
+                g_object_unref(pixels);
+            if (error)
+                g_error_free(error);
+            break;
+        }
+    }
+    g_list_free(children);
+    return name;
+}
+
+TEST(DisplayMessageBoxTest, IconsFollowTheType)
+{
+    struct Case {
+        UINT type;
+        const char* icon;
+        int answer; // the button clicked
+    };
+    const Case cases[] = {
+        {MB_ICONHAND, "dialog-error", IDOK},
+        {MB_RETRYCANCEL | MB_ICONHAND, "dialog-error", IDCANCEL},
+        {MB_ICONEXCLAMATION, "dialog-warning", IDOK},
+        {MB_ICONINFORMATION, "dialog-information", IDOK},
+        {MB_YESNO | MB_ICONQUESTION, "dialog-question", IDNO},
+        // The framework's defaults: OK boxes warn, yes/no boxes ask.
+        {MB_OK, "dialog-warning", IDOK},
+        {MB_YESNO, "dialog-question", IDNO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        std::string icon;
+        ScriptedDialog dialog([&](ScriptedDialog& d) {
+            velk::test::OnNextMessageBox([&](GtkWidget* box) {
+                icon = IconOf(box);
+                velk::test::ClickCentre(
+                    gtk_dialog_get_widget_for_response(GTK_DIALOG(box), c.answer));
+            });
+            AfxMessageBox(L"Text", c.type);
+            d.EndDialog(IDOK);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(icon, c.icon);
     }
 }
 

@@ -30,19 +30,6 @@ GdkWindow* EventWindowOf(GtkWidget* widget, int* x, int* y)
     return parent;
 }
 
-GtkWidget* MappedMessageBox()
-{
-    GtkWidget* found = nullptr;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* item = windows; item; item = item->next) {
-        auto* widget = static_cast<GtkWidget*>(item->data);
-        if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_mapped(widget))
-            found = widget;
-    }
-    g_list_free(windows);
-    return found;
-}
-
 } // namespace
 
 bool RunUntil(const std::function<bool()>& done, int timeoutMs)
@@ -94,6 +81,19 @@ void PressKey(GtkWidget* widget, guint keyval)
     gdk_test_simulate_key(window, -1, -1, keyval, static_cast<GdkModifierType>(0), GDK_KEY_PRESS);
     gdk_test_simulate_key(window, -1, -1, keyval, static_cast<GdkModifierType>(0),
                           GDK_KEY_RELEASE);
+}
+
+GtkWidget* MappedMessageBox()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        auto* widget = static_cast<GtkWidget*>(item->data);
+        if (GTK_IS_MESSAGE_DIALOG(widget) && gtk_widget_get_mapped(widget))
+            found = widget;
+    }
+    g_list_free(windows);
+    return found;
 }
 
 void OnNextMessageBox(std::function<void(GtkWidget* box)> action)

@@ -17,6 +17,8 @@ void Click(GtkWidget* widget, int x, int y);
 void ClickCentre(GtkWidget* widget);
 // A key press and release sent to the top-level window of `widget`.
 void PressKey(GtkWidget* widget, guint keyval);
+// The message box on the screen (the last one mapped), or null.
+GtkWidget* MappedMessageBox();
 // Runs `action` on the next message box once it is mapped (from GTK's loop,
 // while the box waits).
 void OnNextMessageBox(std::function<void(GtkWidget* box)> action);

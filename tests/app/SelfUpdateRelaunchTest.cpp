@@ -1,0 +1,218 @@
+// The self-update through the real command interpreter: the built updater
+// swaps itself with "update.bat" and is started again with exactly its
+// arguments, whatever characters the password holds and whatever the
+// updater's name; an executable that cannot be replaced is started again
+// once, and that run gives up.
+#include "res/resource.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/common/ForkedChild.h"
+#include "tests/common/LocalUpdateServer.h"
+#include "tests/common/Md5Text.h"
+#include "tests/common/ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using velk::test::LogEntry;
+using velk::test::Md5;
+using velk::test::ReadBytes;
+using velk::test::ReadLog;
+using velk::test::WaitFor;
+
+// The updater, an application folder, and a server whose user has
+// `password`.
+class SelfUpdateRelaunch {
+public:
+    SelfUpdateRelaunch(const std::string& password, const std::string& updaterName)
+        : password_(password), exe_(folder_.Path() / updaterName)
+    {
+        fs::copy_file(VELK_APP_EXE, exe_);
+        velk::test::LocalUpdateServer::Options options;
+        options.password = password;
+        server_ = std::make_unique<velk::test::LocalUpdateServer>(options);
+        environment_ = std::make_unique<velk::test::ScopedServerEnvironment>(*server_);
+        server_->Publish("VelkUpdate.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
+                                           "<UpdaterFile>" + updaterName + "</UpdaterFile></VelkUpdate>\n");
+        server_->Publish("Velk.exe", "the product");
+        current_ = ReadBytes(exe_);
+        next_ = current_ + "\nnew updater\n";
+        server_->PublishExtra(updaterName, next_);
+    }
+
+    // Starts the updater as a user would, "/silent", and waits until
+    // `runs` runs have closed (the ones that "update.bat" started too).
+    void RunAndWait(int runs)
+    {
+        std::string quoted = "'" + password_ + "'";
+        velk::test::RunProgram(folder_.Path(), exe_, "tester " + quoted + " VELK Velk.exe /silent");
+        ASSERT_TRUE(WaitFor([&] { return Count(L"Closing updater main window.") >= runs; },
+                            std::chrono::seconds(60)))
+            << "the relaunched updater did not finish";
+    }
+
+    // How many log entries start with `text`.
+    int Count(const CString& text) const
+    {
+        int count = 0;
+        for (const LogEntry& entry : ReadLog(folder_.Log()))
+            count += entry.message.Find(text) == 0 ? 1 : 0;
+        return count;
+    }
+
+    // The first entry of every run: its command line.
+    CString RunStart() const { return L"Running " + velk::test::WindowsPath(exe_) + L" with arguments"; }
+
+    // The entries of the run that "update.bat" started.
+    std::vector<LogEntry> RelaunchedRun() const
+    {
+        std::vector<LogEntry> entries = ReadLog(folder_.Log());
+        if (entries.empty())
+            return entries;
+        const CString start = RunStart();
+        auto second = std::find_if(entries.begin() + 1, entries.end(),
+                                   [&](const LogEntry& entry) { return entry.message.Find(start) == 0; });
+        return std::vector<LogEntry>(second, entries.end());
+    }
+
+    // The steps of `run`, in order.
+    static std::vector<CString> Steps(const std::vector<LogEntry>& run)
+    {
+        std::vector<CString> steps;
+        for (const LogEntry& entry : run) {
+            if (entry.message == L"Update step")
+                steps.push_back(entry.tag);
+        }
+        return steps;
+    }
+
+    velk::test::LocalUpdateServer& Server() { return *server_; }
+    const fs::path& Exe() const { return exe_; }
+    const fs::path& Folder() const { return folder_.Path(); }
+    const std::string& Current() const { return current_; }
+    const std::string& Next() const { return next_; }
+
+private:
+    velk::test::EnglishUser english_;
+    velk::test::ScopedEnv comSpec_{"ComSpec", VELK_CMD_PATH};
+    velk::test::AppFolder folder_;
+    std::string password_;
+    fs::path exe_;
+    std::unique_ptr<velk::test::LocalUpdateServer> server_;
+    std::unique_ptr<velk::test::ScopedServerEnvironment> environment_;
+    std::string current_;
+    std::string next_;
+};
+
+// The relaunched run went through to its end, and the server saw the same
+// password in every request of both runs.
+void ExpectRelaunchedWithTheSamePassword(SelfUpdateRelaunch& relaunch, const std::string& password)
+{
+    EXPECT_EQ(ReadBytes(relaunch.Exe()), relaunch.Next());
+    EXPECT_EQ(ReadBytes(relaunch.Folder() / "Velk.exe"), "the product");
+    std::vector<CString> steps = SelfUpdateRelaunch::Steps(relaunch.RelaunchedRun());
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), L"Fin de la mise à jour");
+    int requests = 0;
+    for (const velk::test::LoggedRequest& request : relaunch.Server().Requests()) {
+        ++requests;
+        EXPECT_EQ(request.status, 200);
+        for (const auto& [name, value] : request.fields) {
+            if (name == "motdepasse") {
+                EXPECT_EQ(value, password);
+            }
+        }
+    }
+    EXPECT_GE(requests, 6); // both runs asked
+}
+
+class PasswordRelaunchTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PasswordRelaunchTest, TheRelaunchedUpdaterGetsThePasswordAsTyped)
+{
+    SelfUpdateRelaunch relaunch(GetParam(), "VelkUpdate.exe");
+    relaunch.RunAndWait(2);
+    ExpectRelaunchedWithTheSamePassword(relaunch, GetParam());
+}
+
+// Each special character of the command interpreter, and "%".
+INSTANTIATE_TEST_SUITE_P(SpecialCharacters, PasswordRelaunchTest,
+                         ::testing::Values("se%cr^et", "pa>ss", "pa\"ss", "a&b", "a|b", "a<b",
+                                           "x^\"&<>|%y"));
+
+TEST(UpdaterNameRelaunchTest, ANameWithABlankIsSwappedAndStartedAgain)
+{
+    SelfUpdateRelaunch relaunch("secret", "Velk Upd.exe");
+    relaunch.RunAndWait(2);
+    ExpectRelaunchedWithTheSamePassword(relaunch, "secret");
+    EXPECT_FALSE(fs::exists(relaunch.Folder() / "Velk Upd.tmp"));
+}
+
+// Makes a file that no MOVE can take or replace: immutable where the file
+// system allows it, else held open by another process.
+class Unreplaceable {
+public:
+    explicit Unreplaceable(const fs::path& path) : path_(path)
+    {
+        immutable_ = std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
+        if (!immutable_) {
+            const CString windowsPath = velk::test::WindowsPath(path);
+            holder_ = std::make_unique<velk::test::ForkedChild>([windowsPath] {
+                HANDLE file = CreateFileW(windowsPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+                return file == INVALID_HANDLE_VALUE ? GetLastError() : DWORD{0};
+            });
+            EXPECT_EQ(holder_->Result(), 0u);
+        }
+    }
+    ~Unreplaceable()
+    {
+        if (immutable_)
+            std::system(("chattr -i '" + path_.string() + "'").c_str());
+    }
+    Unreplaceable(const Unreplaceable&) = delete;
+    Unreplaceable& operator=(const Unreplaceable&) = delete;
+
+private:
+    fs::path path_;
+    bool immutable_ = false;
+    std::unique_ptr<velk::test::ForkedChild> holder_;
+};
+
+TEST(UnreplaceableUpdaterTest, IsStartedAgainOnceAndThatRunGivesUp)
+{
+    SelfUpdateRelaunch relaunch("secret", "VelkUpdate.exe");
+    Unreplaceable guard(relaunch.Exe());
+    relaunch.RunAndWait(2);
+
+    // The user's run handed over "update.bat" once; the run it started
+    // found the swap undone, said so, and handed over nothing.
+    EXPECT_EQ(relaunch.Count(relaunch.RunStart()), 2);
+    EXPECT_EQ(relaunch.Count(L"Executing batch file: "), 1);
+    const std::vector<LogEntry> second = relaunch.RelaunchedRun();
+    std::vector<CString> steps = SelfUpdateRelaunch::Steps(second);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), L"Erreur de CheckSelfUpdate");
+    const CString reported = velk::test::Text(IDS_CANNOT_CREATE_FILE, velk::test::WindowsPath(relaunch.Exe()));
+    EXPECT_TRUE(std::any_of(second.begin(), second.end(),
+                            [&](const LogEntry& entry) { return entry.message == reported; }))
+        << "no report that the updater could not be replaced";
+
+    // The new updater was fetched once, and its copy is not kept.
+    std::vector<std::string> downloads;
+    for (const velk::test::LoggedRequest& request : relaunch.Server().Requests()) {
+        if (request.kind == "md5")
+            downloads.push_back(request.value);
+    }
+    EXPECT_EQ(std::count(downloads.begin(), downloads.end(), Md5(relaunch.Next())), 1);
+    EXPECT_EQ(ReadBytes(relaunch.Exe()), relaunch.Current());
+    EXPECT_FALSE(fs::exists(relaunch.Folder() / "VelkUpdate.tmp"));
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+// Whole runs against a hostile update server and a hostile folder: nothing
+// the lists or the folder's links say makes the run write, move or delete
+// anything outside the application folder.
+#include "client/CMAJWeb.h"
+#include "config/CVelkUpdateConfig.h"
+#include "tests/common/Base64.h"
+#include "tests/common/WindowsPaths.h"
+#include "tests/engine/UpdateRunFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace fs = std::filesystem;
+using velk::test::Md5;
+using velk::test::ReadBytes;
+using velk::test::ReceivedRecord;
+using velk::test::RecordingReport;
+using velk::test::WriteBytes;
+
+namespace {
+
+void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The application folder is "app" inside a sandbox that also holds files
+// outside it, which no run may change.
+class ContainmentRunTest : public velk::test::UpdateRunFixture {
+protected:
+    void SetUp() override
+    {
+        UpdateRunFixture::SetUp();
+        sandbox = appDir;
+        appDir = sandbox / "app";
+        fs::create_directories(appDir);
+        fs::current_path(appDir);
+        params.applicationFolder = GetCurrentFolder();
+
+        WriteBytes(sandbox / "outside" / "victim.txt", "victim");
+        WriteBytes(sandbox / "x.txt", "x");
+        WriteBytes(sandbox / "a.txt", "a");
+        server.Publish("good.txt", "good content");
+        server.Publish("payload.txt", "payload from the server");
+    }
+
+    void TearDown() override
+    {
+        appDir = sandbox;
+        UpdateRunFixture::TearDown();
+    }
+
+    // Every entry of the sandbox outside the application folder: its type,
+    // and a file's digest or a link's target. Links are not followed.
+    std::map<std::string, std::string> Outside() const
+    {
+        std::map<std::string, std::string> entries;
+        for (auto it = fs::recursive_directory_iterator(sandbox);
+             it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path& path = it->path();
+            if (path == appDir) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            std::string what;
+            if (it->is_symlink())
+                what = "link " + fs::read_symlink(path).string();
+            else if (it->is_directory())
+                what = "folder";
+            else
+                what = "file " + Md5(ReadBytes(path));
+            entries[fs::relative(path, sandbox).string()] = what;
+        }
+        return entries;
+    }
+
+    // Empties the application folder, which stays the current folder.
+    void EmptyAppFolder()
+    {
+        for (const auto& entry : fs::directory_iterator(appDir))
+            fs::remove_all(entry.path());
+    }
+
+    // The server's version list with the entry of payload.txt renamed.
+    std::string ListNaming(const std::string& nom, const std::string& dossier)
+    {
+        server.ClearRules();
+        RecordingReport quiet;
+        CMAJWeb web(L"tester", L"secret", L"VELK", &quiet);
+        std::string list;
+        EXPECT_TRUE(web.GetVersionXML(list));
+        Replace(list, "<nom>payload.txt</nom><dossier></dossier>",
+                "<nom>" + nom + "</nom><dossier>" + dossier + "</dossier>");
+        return list;
+    }
+
+    void ServeList(const std::string& list)
+    {
+        server.SetRules(R"([{"on": "version", "action": "body", "base64": ")" + velk::test::EncodeBase64(list) +
+                        R"("}])");
+    }
+
+    // The records of files that could not be created.
+    static std::vector<ReceivedRecord> Refused(const RecordingReport& report)
+    {
+        std::vector<ReceivedRecord> refused;
+        for (const ReceivedRecord& r : report.Problems()) {
+            if (r.kind == ReportKind::FileCreateError)
+                refused.push_back(r);
+        }
+        return refused;
+    }
+
+    fs::path sandbox;
+};
+
+TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersReplaced)
+{
+    std::string twentyUp;
+    for (int i = 0; i < 20; ++i)
+        twentyUp += "..\\";
+    const std::string victimFromRoot =
+        twentyUp + fs::relative(sandbox / "outside" / "victim.txt", "/").string();
+
+    struct Case {
+        std::string nom;
+        std::string dossier;
+        std::wstring listedPath; // below the application folder, as listed
+        DWORD reason;
+    } const cases[] = {
+        {"..\\..\\..\\x.txt", "", L"..\\..\\..\\x.txt", ERROR_INVALID_NAME},
+        {"../x.txt", "", L"../x.txt", ERROR_INVALID_NAME},
+        {"a.txt", "..\\..\\x", L"..\\..\\x\\a.txt", ERROR_BAD_PATHNAME},
+        {"a.txt", "Sub\\..\\..\\..\\..", L"Sub\\..\\..\\..\\..\\a.txt", ERROR_BAD_PATHNAME},
+        {"victim.txt", "../outside", L"../outside\\victim.txt", ERROR_BAD_PATHNAME},
+        {"victim.txt", "Sub/../../outside", L"Sub/../../outside\\victim.txt",
+         ERROR_BAD_PATHNAME},
+        {victimFromRoot, "", velk::test::Wide(victimFromRoot), ERROR_INVALID_NAME},
+        {"victim.txt", twentyUp + "tmp", velk::test::Wide(twentyUp) + L"tmp\\victim.txt",
+         ERROR_BAD_PATHNAME},
+        {"x.txt", "C:\\x", L"C:\\x\\x.txt", ERROR_INVALID_NAME},
+        {"x.txt", "\\x", L"\\x\\x.txt", ERROR_INVALID_NAME},
+        {"x.txt", "/x", L"/x\\x.txt", ERROR_INVALID_NAME},
+        {"a&#0;b.txt", "", L"a?b.txt", ERROR_INVALID_NAME},
+        {"C:x.txt", "", L"C:x.txt", ERROR_INVALID_NAME},
+        {"..", "", L"..", ERROR_INVALID_NAME},
+        {"", "Sub", L"Sub\\", ERROR_INVALID_NAME},
+        {"*.txt", "", L"*.txt", ERROR_INVALID_NAME},
+    };
+    const auto before = Outside();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nom + " in " + c.dossier);
+        ServeList(ListNaming(c.nom, c.dossier));
+        EmptyAppFolder();
+
+        RecordingReport report;
+        EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+
+        EXPECT_EQ(Outside(), before);
+        // The other file is still replaced, and the list is not recorded.
+        EXPECT_EQ(ReadBytes(appDir / "good.txt"), "good content");
+        EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+        const auto refused = Refused(report);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\" + c.listedPath.c_str());
+        EXPECT_EQ(refused[0].data.GetLength(),
+                  params.applicationFolder.GetLength() + 1 + static_cast<int>(c.listedPath.size()));
+        EXPECT_EQ(refused[0].lastError, c.reason);
+        // Only the listed files inside the folder are there.
+        std::vector<std::string> inside;
+        for (const auto& entry : fs::recursive_directory_iterator(appDir))
+            inside.push_back(fs::relative(entry.path(), appDir).string());
+        EXPECT_THAT(inside, ::testing::UnorderedElementsAre("good.txt"));
+    }
+}
+
+TEST_F(ContainmentRunTest, EntriesThatStayInsideAfterResolvingAreWritten)
+{
+    ServeList(ListNaming("p.txt", "Sub\\..\\Other"));
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::Updated);
+    EXPECT_TRUE(report.Problems().empty());
+    EXPECT_EQ(ReadBytes(appDir / "Other" / "p.txt"), "payload from the server");
+    EXPECT_TRUE(fs::exists(appDir / "version.xml"));
+}
+
+TEST_F(ContainmentRunTest, LinksInTheFolderAreNeverWrittenThrough)
+{
+    struct Case {
+        const char* name;        // of the link in the application folder
+        fs::path target;         // outside
+        bool folderLink;
+        std::string nom;
+        std::string dossier;
+        std::wstring refusedPath;
+    } const cases[] = {
+        {"Linked", sandbox / "outside", true, "victim.txt", "Linked", L"Linked\\victim.txt"},
+        {"Linked", sandbox / "outside", true, "new.txt", "Linked\\Deeper",
+         L"Linked\\Deeper\\new.txt"},
+        {"Velk.exe", sandbox / "outside" / "victim.txt", false, "Velk.exe", "", L"Velk.exe"},
+        {"dangling.txt", sandbox / "outside" / "created.txt", false, "dangling.txt", "",
+         L"dangling.txt"},
+    };
+    const auto before = Outside();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmptyAppFolder();
+        if (c.folderLink)
+            fs::create_directory_symlink(c.target, appDir / c.name);
+        else
+            fs::create_symlink(c.target, appDir / c.name);
+        ServeList(ListNaming(c.nom, c.dossier));
+
+        RecordingReport report;
+        EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+        EXPECT_EQ(Outside(), before);
+        EXPECT_EQ(ReadBytes(appDir / "good.txt"), "good content");
+        const auto refused = Refused(report);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\" + c.refusedPath.c_str());
+        EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
+    }
+}
+
+TEST_F(ContainmentRunTest, ALinkInPlaceOfTheLocalListIsNotWrittenThrough)
+{
+    fs::create_symlink(sandbox / "outside" / "victim.txt", appDir / "version.xml");
+    const auto before = Outside();
+
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::FileUpdateError);
+    EXPECT_EQ(Outside(), before);
+    EXPECT_EQ(ReadBytes(appDir / "payload.txt"), "payload from the server");
+    const auto refused = Refused(report);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\version.xml");
+    EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
+}
+
+TEST_F(ContainmentRunTest, TheCleanUpRemovesNothingThroughALinkedFolder)
+{
+    // The last run installed Linked\victim.txt; Linked is now a link out.
+    RecordingReport first;
+    ServeList(ListNaming("victim.txt", "Linked"));
+    ASSERT_EQ(Run(first), UpdateResult::Updated);
+    fs::remove_all(appDir / "Linked");
+    fs::create_directory_symlink(sandbox / "outside", appDir / "Linked");
+    server.ClearRules();
+    const auto before = Outside();
+
+    RecordingReport second;
+    EXPECT_EQ(Run(second), UpdateResult::Updated);
+    EXPECT_EQ(Outside(), before);
+    const auto problems = second.Problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, ReportKind::FileRemoveError);
+    EXPECT_EQ(problems[0].lastError, ERROR_STOPPED_ON_SYMLINK);
+    EXPECT_EQ(problems[0].data, params.applicationFolder + L"\\Linked\\victim.txt");
+}
+
+TEST_F(ContainmentRunTest, TheUpdatersDownloadAndBatchFileAreNotWrittenThroughLinks)
+{
+    server.PublishExtra("SolmereVUZ.exe", "new updater");
+    for (const char* name : {"SolmereVUZ.tmp", "update.bat"}) {
+        SCOPED_TRACE(name);
+        EmptyAppFolder();
+        fs::create_symlink(sandbox / "outside" / "victim.txt", appDir / name);
+        const auto before = Outside();
+
+        RecordingReport report;
+        const int result = Run(report);
+        EXPECT_EQ(Outside(), before);
+        EXPECT_TRUE(report.batchFiles.empty());
+        const auto refused = Refused(report);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
+        EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\" + CString(name));
+        EXPECT_EQ(result, std::string(name) == "update.bat" ? UpdateResult::FileUpdateError
+                                                            : UpdateResult::DownloadError);
+    }
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+// Update runs at their edges, end to end against the local update server:
+// an application folder named in Cyrillic, a local list that cannot be read,
+// the updater's own check failing or naming itself in another letter case, a
+// standard file's list that cannot be fetched, a removal that fails, and the
+// clean-up sparing the Setups folder.
+#include "config/CVelkUpdateConfig.h"
+#include "tests/common/ForkedChild.h"
+#include "tests/common/RunSteps.h"
+#include "tests/engine/MachineFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::Not;
+using velk::test::ForkedChild;
+using velk::test::Md5;
+using velk::test::ReadBytes;
+using velk::test::ReceivedRecord;
+using velk::test::RecordingReport;
+using velk::test::WriteBytes;
+
+namespace {
+
+// A rule that answers the "?name" request for `name` as `action` says
+// (`action` is the rest of the rule's JSON object).
+std::string NameRule(const std::string& name, const std::string& action)
+{
+    return R"([{"on": "name", "value": ")" + name + R"(", )" + action + "}]";
+}
+
+// A JSON string holding `text`.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// A configuration naming the updater "VelkUpdater", with more elements.
+std::string Config(const std::string& elements = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
+           "<UpdaterFile>VelkUpdater</UpdaterFile>" +
+           elements + "</VelkUpdate>\n";
+}
+
+std::vector<ReportKind> KindsOf(const std::vector<ReceivedRecord>& records)
+{
+    std::vector<ReportKind> kinds;
+    for (const ReceivedRecord& r : records)
+        kinds.push_back(r.kind);
+    return kinds;
+}
+
+class RunEdgeCasesTest : public velk::test::MachineFixture {
+protected:
+    void PublishProduct()
+    {
+        server.Publish("readme.txt", "read me\n");
+        server.Publish("Sub\\lib.dll", "library bytes");
+        server.Publish("old.txt", "soon obsolete");
+    }
+
+    // The steps of a run that ended with its self-update check.
+    static std::vector<CString> StepsEndingInTheSelfUpdate()
+    {
+        return {L"Construction CMAJWeb", L"GetVersionXML", L"ParseXMLMAJ", L"Is64BitOs",
+                L"IsUsingVelkUpdateXml", L"CheckSelfUpdate",
+                L"Changement d'exécutable de mise à jour", L"Erreur de CheckSelfUpdate"};
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The local list
+// ---------------------------------------------------------------------------
+
+// The application folder is named in a script that the ANSI code page
+// cannot write: the local list is still read back.
+class CyrillicFolderRunTest : public RunEdgeCasesTest {
+protected:
+    void SetUp() override
+    {
+        RunEdgeCasesTest::SetUp();
+        appDir /= u8"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
+        fs::create_directories(appDir);
+        fs::current_path(appDir);
+        params.applicationFolder = GetCurrentFolder();
+    }
+
+    void TearDown() override
+    {
+        const fs::path top = appDir.parent_path();
+        RunEdgeCasesTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(top, ignored);
+    }
+};
+
+TEST_F(CyrillicFolderRunTest, SecondRunFindsNothingToDoAndDeletesWhatTheServerDropped)
+{
+    ASSERT_EQ(params.applicationFolder.Right(10),
+              CString(L"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435"));
+    PublishProduct();
+    RecordingReport first;
+    ASSERT_EQ(Run(first), UpdateResult::Updated);
+    EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
+
+    server.ClearLog();
+    RecordingReport second;
+    EXPECT_EQ(Run(second), UpdateResult::UpToDate);
+    EXPECT_TRUE(Downloads().empty());
+    EXPECT_TRUE(second.Problems().empty());
+
+    server.Remove("old.txt");
+    RecordingReport third;
+    EXPECT_EQ(Run(third), UpdateResult::UpToDate);
+    EXPECT_FALSE(fs::exists(appDir / "old.txt"));
+    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
+}
+
+TEST_F(RunEdgeCasesTest, LocalListThatCannotBeParsedCountsAsEmpty)
+{
+    PublishProduct();
+    RecordingReport first;
+    ASSERT_EQ(Run(first), UpdateResult::Updated);
+    server.Remove("old.txt");
+
+    for (const char* text : {"not xml at all <", "<?xml version=\"1.0\"?><other/>", ""}) {
+        SCOPED_TRACE(text);
+        WriteBytes(appDir / "version.xml", text);
+        server.ClearLog();
+        RecordingReport report;
+        // Every listed file counts as new and is fetched again; nothing is said.
+        EXPECT_EQ(Run(report), UpdateResult::Updated);
+        EXPECT_EQ(Downloads().size(), 2u);
+        EXPECT_TRUE(report.Problems().empty());
+        EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+        // Without a previous list nothing is known to be obsolete.
+        EXPECT_TRUE(fs::exists(appDir / "old.txt"));
+        EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
+    }
+}
+
+TEST_F(RunEdgeCasesTest, LocalListHeldByAnotherProcessCountsAsEmptyAndCannotBeReplaced)
+{
+    PublishProduct();
+    RecordingReport first;
+    ASSERT_EQ(Run(first), UpdateResult::Updated);
+    const std::string previous = ReadBytes(appDir / "version.xml");
+    server.Remove("old.txt");
+
+    const CString listPath = params.applicationFolder + L"\\version.xml";
+    ForkedChild holder([&]() -> DWORD {
+        HANDLE file = CreateFileW(listPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        return file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    });
+    ASSERT_EQ(holder.Result(), 0u);
+
+    server.ClearLog();
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::FileUpdateError);
+    EXPECT_EQ(Downloads().size(), 2u);
+    // Only the list's writing is reported; its reading fails silently.
+    ASSERT_EQ(KindsOf(report.Problems()), (std::vector<ReportKind>{ReportKind::FileCreateError}));
+    EXPECT_EQ(report.Problems()[0].data, listPath);
+    EXPECT_TRUE(fs::exists(appDir / "old.txt"));
+    EXPECT_EQ(holder.Wait(), 0);
+    EXPECT_EQ(ReadBytes(appDir / "version.xml"), previous);
+}
+
+// ---------------------------------------------------------------------------
+// The updater's own check
+// ---------------------------------------------------------------------------
+
+TEST_F(RunEdgeCasesTest, UnusableUpdaterNameEndsTheRunWithInvalidConfiguration)
+{
+    PublishProduct();
+    for (const wchar_t* name : {L"", L"Sub\\VelkUpdater", L"Sub/VelkUpdater"}) {
+        SCOPED_TRACE(testing::PrintToString(CString(name)));
+        server.ClearLog();
+        auto config = std::make_unique<CVelkUpdateConfig>(Config(), false);
+        config->UpdaterFile = name;
+        RecordingReport report;
+        CSoftwareUpdater engine(&params, &report);
+        engine.SetConfig(std::move(config));
+        engine.StartUpdate();
+        EXPECT_EQ(report.finishedResults, (std::vector<int>{UpdateResult::InvalidConfiguration}));
+        std::vector<CString> steps = report.Steps();
+        ASSERT_GE(steps.size(), 2u);
+        EXPECT_EQ(steps[steps.size() - 2], L"CheckSelfUpdate");
+        EXPECT_EQ(steps.back(), L"Erreur de CheckSelfUpdate");
+        EXPECT_TRUE(NameLookups().empty());
+        EXPECT_TRUE(Downloads().empty());
+        EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
+    }
+}
+
+TEST_F(RunEdgeCasesTest, UpdaterListThatCannotBeFetchedOrReadEndsTheRun)
+{
+    PublishProduct();
+    server.PublishExtra("SolmereVUZ.exe", "MZ new updater");
+    const struct {
+        const char* title;
+        std::string action;
+        int result;
+    } cases[] = {
+        {"refused", R"("action": "status", "status": 500)", UpdateResult::ConnectionError},
+        {"connection reset", R"("action": "reset", "after": 0)", UpdateResult::ConnectionError},
+        {"not XML", R"("action": "body", "text": "<VUZ><fichiers>")", UpdateResult::DownloadError},
+        {"no list", R"("action": "body", "text": "<?xml version=\"1.0\"?><other/>")",
+         UpdateResult::DownloadError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        server.SetRules(NameRule("SolmereVUZ.exe", c.action));
+        server.ClearLog();
+        RecordingReport report;
+        EXPECT_EQ(Run(report), c.result);
+        EXPECT_EQ(report.Steps(), StepsEndingInTheSelfUpdate());
+        EXPECT_TRUE(Downloads().empty());
+        EXPECT_TRUE(report.batchFiles.empty());
+        EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
+        EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
+    }
+}
+
+TEST_F(RunEdgeCasesTest, UpdaterListedInAnotherLetterCaseIsNoEntryOfIt)
+{
+    PublishProduct();
+    const std::string list =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VUZ><fichiers><fichier><nom>solmerevuz.EXE</nom>"
+        "<dossier></dossier><md5>" + Md5("MZ new updater") + "</md5><md5gz>0123</md5gz>"
+        "<taille>14</taille><taillegz>30</taillegz></fichier></fichiers></VUZ>";
+    server.SetRules(NameRule("SolmereVUZ.exe", R"("action": "body", "text": )" + Quoted(list)));
+    WriteBytes(appDir / "SolmereVUZ.exe", "MZ old updater");
+
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::Updated);
+    EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+    EXPECT_TRUE(report.batchFiles.empty());
+    EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
+    EXPECT_FALSE(fs::exists(appDir / "update.bat"));
+    EXPECT_EQ(ReadBytes(appDir / "SolmereVUZ.exe"), "MZ old updater");
+    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
+}
+
+TEST_F(RunEdgeCasesTest, UpdaterDownloadThatFailsLeavesTheOldUpdaterAndNoBatchFile)
+{
+    PublishProduct();
+    const std::string updater(20000, 'U');
+    server.PublishExtra("SolmereVUZ.exe", updater);
+    WriteBytes(appDir / "SolmereVUZ.exe", "MZ old updater");
+    const struct {
+        const char* title;
+        const char* action;
+    } cases[] = {
+        {"refused", R"("action": "status", "status": 500)"},
+        {"truncated", R"("action": "truncate")"},
+        {"corrupted", R"("action": "corrupt")"},
+        {"wrong digest", R"("action": "wrong_md5gz")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        server.SetRules(R"([{"on": "md5", "value": ")" + Md5(updater) + R"(", )" + c.action + "}]");
+        server.ClearLog();
+        RecordingReport report;
+        EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+        EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(updater)}));
+        EXPECT_EQ(report.Steps(), StepsEndingInTheSelfUpdate());
+        EXPECT_TRUE(report.batchFiles.empty());
+        EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
+        EXPECT_FALSE(fs::exists(appDir / "update.bat"));
+        EXPECT_EQ(ReadBytes(appDir / "SolmereVUZ.exe"), "MZ old updater");
+        EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Standard files, removal, clean-up
+// ---------------------------------------------------------------------------
+
+TEST_F(RunEdgeCasesTest, StandardFileListThatCannotBeFetchedOrReadIsADownloadError)
+{
+    server.Publish("VelkUpdate.xml",
+                   Config("<StandardFiles><File Source=\"ViewerStandard.ocx\">Viewer.ocx</File>"
+                          "</StandardFiles>"));
+    server.Publish("readme.txt", "read me\n");
+    const struct {
+        const char* title;
+        const char* action;
+    } cases[] = {
+        {"refused", R"("action": "status", "status": 500)"},
+        {"not XML", R"("action": "body", "text": "<VUZ>")"},
+        {"no list", R"("action": "body", "text": "<VUZ/>")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        server.SetRules(NameRule("ViewerStandard.ocx", c.action));
+        RecordingReport report;
+        EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+        std::vector<CString> steps = report.Steps();
+        ASSERT_GE(steps.size(), 2u);
+        EXPECT_EQ(steps[steps.size() - 2], L"AddStandardFiles");
+        EXPECT_EQ(steps.back(), L"Erreur de AddStandardFiles");
+        EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
+        EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+    }
+}
+
+TEST_F(RunEdgeCasesTest, ObsoleteFileThatCannotBeRemovedIsReportedWithItsException)
+{
+    PublishProduct();
+    RecordingReport first;
+    ASSERT_EQ(Run(first), UpdateResult::Updated);
+    velk::test::MakeReadOnly(appDir / "old.txt");
+    server.Remove("old.txt");
+    server.Publish("new.txt", "new");
+
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::Updated);
+    std::vector<ReceivedRecord> problems = report.Problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, ReportKind::FileRemoveError);
+    EXPECT_EQ(problems[0].data, params.applicationFolder + L"\\old.txt");
+    EXPECT_FALSE(problems[0].hasTag);
+    EXPECT_TRUE(problems[0].hasError);
+    EXPECT_EQ(problems[0].exceptionClass, "CFileException");
+    EXPECT_NE(problems[0].message.Find(L"old.txt"), -1) << velk::test::CStringToUtf8(problems[0].message);
+    EXPECT_TRUE(fs::exists(appDir / "old.txt"));
+    EXPECT_EQ(ReadBytes(appDir / "new.txt"), "new");
+    EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+}
+
+// A driver whose setup leaves it missing ends the run with 2: the fetched
+// setups directly in Setups are spared, what lies below them is swept.
+TEST_F(RunEdgeCasesTest, SparedSetupsFolderKeepsItsFilesButNotItsSubFolders)
+{
+    server.Publish("VelkUpdate.xml",
+                   Config("<AppId>{01234567-89AB-CDEF-0123-456789ABCDEF}</AppId>"
+                          "<ODBCDrivers><File Name=\"SQL Driver\" Source=\"driver.msi\" "
+                          "Version=\"11.0\" Arguments=\"/qn\" IsWin64=\"true\">Driver.msi</File>"
+                          "</ODBCDrivers>"));
+    server.Publish("readme.txt", "read me\n");
+    server.PublishExtra("driver.msi", "driver package");
+    InstallStandIn("msiexec.exe", velk::test::MsiexecScript(""));
+    WriteBytes(appDir / "Setups" / "earlier.msi", "an earlier setup");
+    WriteBytes(appDir / "Setups" / "Old" / "x.msi", "old");
+    WriteBytes(appDir / "Setups" / "Old" / "Deeper" / "y.msi", "older");
+    WriteBytes(appDir / "stray.txt", "not listed");
+
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::ExternalSetupFailed);
+    EXPECT_THAT(report.Steps(), Contains(CString(L"IsPermanentDirectory")));
+    EXPECT_EQ(ReadBytes(appDir / "Setups" / "Driver.msi"), "driver package");
+    EXPECT_EQ(ReadBytes(appDir / "Setups" / "earlier.msi"), "an earlier setup");
+    EXPECT_FALSE(fs::exists(appDir / "Setups" / "Old"));
+    EXPECT_FALSE(fs::exists(appDir / "stray.txt"));
+    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
+}
+
+} // namespace
