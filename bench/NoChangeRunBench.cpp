@@ -6,14 +6,9 @@
 //   no_change_bench run APPLICATION_FOLDER
 //       runs one update there (proxy and trust from the environment) and
 //       prints "result=R seconds=S peak_rss_kb=K"
-#include "bench/BenchReport.h"
-#include "engine/CSoftwareUpdater.h"
+#include "bench/TimedUpdateRun.h"
 #include "support/Md5.h"
-#include "support/PathAndVersion.h"
 
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -62,27 +57,7 @@ int Generate(const std::filesystem::path& folder, int files, long megabytes)
 
 int Run(const std::filesystem::path& folder)
 {
-    std::filesystem::current_path(folder);
-    LaunchParameters params;
-    params.userName = L"tester";
-    params.password = L"secret";
-    params.software = L"VELK";
-    params.executable = L"Velk.exe";
-    params.applicationFolder = GetCurrentFolder();
-
-    BenchReport report;
-    auto start = std::chrono::steady_clock::now();
-    {
-        CSoftwareUpdater engine(&params, &report);
-        engine.StartUpdate();
-    }
-    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("result=%d seconds=%.3f peak_rss_kb=%ld\n", report.result, seconds.count(),
-                usage.ru_maxrss);
-    return report.result == UpdateResult::UpToDate ? 0 : 1;
+    return TimedUpdateRun(folder) == UpdateResult::UpToDate ? 0 : 1;
 }
 
 } // namespace

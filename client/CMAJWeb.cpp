@@ -82,9 +82,36 @@ void CMAJWeb::BuildLoginForm(std::string& body)
     body += UrlEncodeUtf8(software);
 }
 
+namespace {
+
+// Gathers a whole answer, up to a size.
+class WholeAnswer : public IAnswerReceiver {
+public:
+    void Append(const char* data, std::size_t size) override
+    {
+        if (size > CMAJWeb::largestWholeAnswer - text.size())
+            AfxThrowInternetException(1, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+        text.append(data, size);
+    }
+
+    std::string text;
+};
+
+} // namespace
+
 bool CMAJWeb::PostRequest(const std::string& body, std::string& out, int* received, int total)
 {
     out.clear();
+    WholeAnswer answer;
+    if (!PostRequest(body, answer, received, total))
+        return false;
+    out = std::move(answer.text);
+    return true;
+}
+
+bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer, int* received,
+                          int total)
+{
     bool result = false;
 
     CInternetSession session(nullptr,                        // the application's name
@@ -124,8 +151,8 @@ bool CMAJWeb::PostRequest(const std::string& body, std::string& out, int* receiv
         text.Format(L"%u", status);
         Report(ReportKind::ServerError, text);
     } else {
-        std::string answer;
         char buffer[readBlock];
+        std::uint64_t length = 0;
         // Only a read of 0 bytes ends the answer; a short block does not.
         while (UINT n = request->Read(buffer, sizeof buffer)) {
             *received = static_cast<int>(static_cast<long long>(*received) + n);
@@ -133,9 +160,11 @@ bool CMAJWeb::PostRequest(const std::string& body, std::string& out, int* receiv
             // posts the ends of its phases itself.
             if (*received < total)
                 report->Progress(*received, total);
-            answer.append(buffer, n);
+            length += n;
+            if (length > largestAnswer)   // an answer that does not end
+                AfxThrowInternetException(1, ERROR_HTTP_INVALID_SERVER_RESPONSE);
+            answer.Append(buffer, n);
         }
-        out = std::move(answer);
         result = true;
     }
 

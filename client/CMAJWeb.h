@@ -12,8 +12,20 @@
 #include "platform/afx/afx.h"
 #include "support/IReportProgress.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+
+// Takes the body of an answer block by block, in order, as it is read.
+class IAnswerReceiver {
+public:
+    virtual void Append(const char* data, std::size_t size) = 0;
+
+protected:
+    IAnswerReceiver() = default;
+    ~IAnswerReceiver() = default;
+};
 
 class CMAJWeb {
 public:
@@ -31,22 +43,35 @@ public:
     bool GetXMLFile(const CString& path, std::string& out);
 
     // Fetches the content whose MD5 is md5, checks the gzip body against
-    // md5gz and the content against md5 (exact text comparisons), and writes
-    // it as folder\name; the folder is created when missing (one level).
-    // received and total are the caller's running count and its total, for
-    // the progress posts. Tag "Get file", data the name.
+    // md5gz and the content against md5 (exact text comparisons), and puts
+    // it in place as folder\name; the folder is created when missing (one
+    // level). The body is taken as it arrives, in bounded memory; the
+    // content goes to a temporary file beside the target, which replaces the
+    // target only once both digests match: after any failure the installed
+    // file is as it was and no temporary file is left. received and total
+    // are the caller's running count and its total, for the progress posts.
+    // Tag "Get file", data the name.
     bool GetFile(const CString& name, const CString& folder, const CString& md5,
                  const CString& md5gz, int* received, int total);
 
     // Appends "login=..&motdepasse=..&logiciel=.." to body.
     void BuildLoginForm(std::string& body);
 
-    // Sends body; on status 200 puts the whole answer into out and answers
-    // true. Each block read adds to *received and, while the count is below
-    // total, posts Progress(*received, total). Another status or an unreadable
-    // one is reported as a server error (false); a failure of the exchange
-    // throws the CInternetException* of the internet classes.
+    // Sends body; on status 200 hands the answer to `answer` block by block
+    // and answers true. Each block read adds to *received and, while the
+    // count is below total, posts Progress(*received, total). Another status
+    // or an unreadable one is reported as a server error (false); a failure
+    // of the exchange throws the CInternetException* of the internet
+    // classes, and so does an answer longer than largestAnswer bytes (the
+    // most a 32-bit count holds), as a response that cannot be read.
+    bool PostRequest(const std::string& body, IAnswerReceiver& answer, int* received, int total);
+    // The same, with the whole answer put into out; an answer longer than
+    // largestWholeAnswer fails like a broken one.
     bool PostRequest(const std::string& body, std::string& out, int* received, int total);
+
+    static constexpr std::uint64_t largestAnswer = 0xFFFFFFFFu;
+    // Far beyond a real list (some 100,000 files).
+    static constexpr std::size_t largestWholeAnswer = 32u << 20;
 
 private:
     // Runs operation; any exception becomes one general-error report with

@@ -1,28 +1,18 @@
-// Inflating a gzip body in memory.
+// Inflating a gzip body held in memory.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 
-// Watches the output of GunzipString while it is produced.
-class IGunzipSink {
-public:
-    // The next `size` bytes of the output, in order. They stay in place
-    // until Moving() is called or GunzipString returns.
-    virtual void Produced(const char* data, std::size_t size) = 0;
-    // The output buffer is about to move: stop using what Produced gave.
-    virtual void Moving() = 0;
+// The largest content and the largest gzip body a download takes: what
+// 32-bit counters can describe.
+constexpr std::uint64_t largestGunzipSize = 0xFFFFFFFFu;
 
-protected:
-    IGunzipSink() = default;
-    ~IGunzipSink() = default;
-};
-
-// Inflates the first gzip member of in into out. An empty input gives an
-// empty out and true. When inflate stops on an error (corrupt or cut data,
-// a body that is not gzip) the bytes produced until then are the result and
-// the answer is still true: the caller checks the content's digest. False
-// only when zlib cannot be set up or ended, or the output cannot be
+// Inflates the first gzip member of in into out (see GzipInflater). An empty
+// input gives an empty out and true. When decoding stops on an error
+// (corrupt or cut data, a body that is not gzip) the bytes produced until
+// then are the result and the answer is still true: the caller checks the
+// content's digest. The output stops at largestGunzipSize bytes. False only
+// for an input larger than largestGunzipSize or an output that cannot be
 // allocated; out is then empty. Bytes after the first member are ignored.
-// A sink, when given, sees every output byte as it is produced.
-bool GunzipString(const std::string& in, std::string& out, IGunzipSink* sink = nullptr);
+bool GunzipString(const std::string& in, std::string& out);

@@ -3,6 +3,7 @@
 
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "engine/DownloadTemporaries.h"
 #include "engine/UpdateOrder.h"
 #include "support/PathAndVersion.h"
 #include "support/ProductNames.h"
@@ -48,6 +49,7 @@ void CSoftwareUpdater::StartUpdate()
 
 int CSoftwareUpdater::RunUpdate()
 {
+    RemoveDownloadTemporaries(params->applicationFolder);
     ReportStep(L"Construction CMAJWeb", 0);
     CMAJWeb web(params->userName, params->password, params->software, report);
 

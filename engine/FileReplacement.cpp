@@ -2,6 +2,7 @@
 #include "engine/CSoftwareUpdater.h"
 
 #include "client/CMAJWeb.h"
+#include "client/WholeFileWriter.h"
 #include "engine/ParallelWork.h"
 #include "engine/WriteTargets.h"
 #include "support/FolderBoundary.h"
@@ -343,9 +344,7 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
         return UpdateResult::FileUpdateError;
     }
     try {
-        CFile file(listPath, CFile::modeCreate | CFile::modeWrite);
-        file.Write(serverListText.data(), static_cast<UINT>(serverListText.size()));
-        file.Close();
+        WriteWholeFile(listPath, serverListText);   // the old list stays until the new one is whole
     } catch (...) {
         ReportError(static_cast<int>(ReportKind::FileCreateError), std::current_exception(),
                     listPath, nullptr);

@@ -168,8 +168,9 @@ BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists)
 
 // Renames a file or a folder (a link moves itself). An existing target:
 // ERROR_ALREADY_EXISTS without MOVEFILE_REPLACE_EXISTING; with it, a folder
-// or read-only target is ERROR_ACCESS_DENIED. A locked source or target:
-// ERROR_SHARING_VIOLATION (a read-only source moves). A target that is the
+// or read-only target is ERROR_ACCESS_DENIED. A locked source or target, or
+// a target that is a running program: ERROR_SHARING_VIOLATION (a read-only
+// or running source moves). A target that is the
 // source in another letter case renames to the case given. Across file
 // systems: MOVEFILE_COPY_ALLOWED copies a file and removes the source, else
 // ERROR_NOT_SAME_DEVICE.

@@ -1,9 +1,6 @@
 // Inflating a gzip body in memory.
 #include "client/Gunzip.h"
 
-#include "client/BackgroundMd5.h"
-#include "support/Md5.h"
-
 #include "tests/client/ZlibData.h"
 
 #include <gtest/gtest.h>
@@ -59,41 +56,6 @@ TEST(GunzipStringTest, InflatesTheFirstMemberOrWhatPrecedesAnError)
             EXPECT_EQ(c.expected.size(), out.size());
             EXPECT_TRUE(c.expected == out);
         }
-    }
-}
-
-// Copies what it is shown, and checks that it is shown nothing twice.
-class CopyingSink : public IGunzipSink {
-public:
-    void Produced(const char* data, std::size_t size) override { copy.append(data, size); }
-    void Moving() override { ++moves; }
-
-    std::string copy;
-    int moves = 0;
-};
-
-TEST(GunzipStringTest, ASinkSeesEveryOutputByteInOrder)
-{
-    const std::string text = SampleText(3 << 20);
-    const std::string gzip = Gzip(text);
-    const std::string inputs[] = {
-        gzip,
-        WithAnnouncedSize(gzip, 100),         // the buffer grows, and moves
-        gzip.substr(0, gzip.size() / 3),      // cut short
-    };
-    for (const std::string& in : inputs) {
-        SCOPED_TRACE(in.size());
-        CopyingSink sink;
-        std::string out;
-        ASSERT_TRUE(GunzipString(in, out, &sink));
-        EXPECT_TRUE(sink.copy == out);
-        EXPECT_GE(sink.moves, 1);
-
-        // The digest made alongside is the content's
-        BackgroundMd5 md5;
-        std::string again;
-        ASSERT_TRUE(GunzipString(in, again, &md5));
-        EXPECT_EQ(ComputeMD5Hex(again), md5.Hex());
     }
 }
 

@@ -1,6 +1,7 @@
 // A function run in a forked copy of the test process (fork and two pipes).
 #include "tests/common/ForkedChild.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,13 @@ int ForkedChild::Wait()
     m_waited = true;
     m_exitCode = ended == m_pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return m_exitCode;
+}
+
+int ForkedChild::Kill()
+{
+    if (!m_waited && m_pid > 0)
+        kill(m_pid, SIGKILL);
+    return Wait();
 }
 
 void ForkedChild::SignalReady()

@@ -45,6 +45,9 @@ public:
     // Parent: releases the child and waits for it to end; its exit code, or
     // -1 when a signal ended it.
     int Wait();
+    // Parent: ends the child at once (SIGKILL), as a crash or a kill does,
+    // and waits for it; -1.
+    int Kill();
 
     // Child side: reports 0 to the parent, and waits until it is released.
     void SignalReady();

@@ -44,6 +44,8 @@ LoggedRequest ReadEntry(const JsonValue& entry)
     request.answerSize = static_cast<long long>(entry.Number("answer_size"));
     if (const JsonValue* answer = entry.Find("answer_b64"))
         request.answer = DecodeBase64(answer->text);
+    if (const JsonValue* resumed = entry.Find("tls_resumed"))
+        request.tlsResumed = resumed->kind == JsonValue::Kind::Bool && resumed->boolean;
     return request;
 }
 

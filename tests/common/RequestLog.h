@@ -33,6 +33,7 @@ struct LoggedRequest {
     std::optional<std::string> dossier; // decoded; absent when not sent
     long long answerSize = 0;           // bytes of the answer body announced
     std::optional<std::string> answer;  // the answer body, unless it was a file
+    bool tlsResumed = false;            // the client resumed an earlier TLS session
 
     // The first header of that name (letter case ignored), or "".
     std::string Header(std::string_view name) const;

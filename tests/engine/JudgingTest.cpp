@@ -103,14 +103,28 @@ std::vector<bool> UpToDateFlags(const std::vector<FileEntry>& list)
 class JudgingTest : public velk::test::ReplacementFixture {
 protected:
     // MettreAJour with that many worker threads, the records and the server
-    // log cleared first.
+    // log cleared first. The files of the application folder opened for
+    // reading by the judging go to *judgingReads: those opened before the
+    // downloads, which open their progress phase first.
     int Replace(const char* threads, std::vector<FileEntry>& installed,
-                std::vector<FileEntry>& wanted)
+                std::vector<FileEntry>& wanted,
+                std::map<std::string, int>* judgingReads = nullptr)
     {
         ScopedEnv env("VELK_WORKER_THREADS", threads);
         server.ClearLog();
         report.records.clear();
-        return engine->MettreAJour(*web, listText, installed, wanted);
+        ReadCounter reads(appDir);
+        bool taken = false;
+        receiver.onProgress = [&] {
+            if (judgingReads && !taken)
+                *judgingReads = reads.Take();
+            taken = true;
+        };
+        int result = engine->MettreAJour(*web, listText, installed, wanted);
+        receiver.onProgress = nullptr;
+        if (judgingReads && !taken)
+            *judgingReads = reads.Take();
+        return result;
     }
 
     std::vector<ReceivedRecord> ReadErrors() const
@@ -164,10 +178,9 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
                 installed[i].md5 = Md5("an older content").c_str();
         }
 
-        ReadCounter reads(appDir);
+        std::map<std::string, int> readCounts;
         // The downloads of the locked files fail.
-        EXPECT_EQ(Replace(threads, installed, wanted), UpdateResult::DownloadError);
-        std::map<std::string, int> readCounts = reads.Take();
+        EXPECT_EQ(Replace(threads, installed, wanted, &readCounts), UpdateResult::DownloadError);
 
         std::vector<ReceivedRecord> readErrors = ReadErrors();
         std::size_t nextError = 0;
@@ -237,9 +250,9 @@ TEST_F(JudgingTest, FileThatTheJudgingDoesNotCheckIsNotRead)
             wanted[0].alwaysDownload = c.alwaysDownload;
             wanted[0].standardFile = c.standardFile;
 
-            ReadCounter reads(appDir);
-            Replace(threads, installed, wanted);
-            EXPECT_EQ(reads.Take()["a.dat"], c.checked ? 1 : 0);
+            std::map<std::string, int> reads;
+            Replace(threads, installed, wanted, &reads);
+            EXPECT_EQ(reads["a.dat"], c.checked ? 1 : 0);
             EXPECT_EQ(ReadErrors().size(), c.checked ? 1u : 0u);
         }
     }
@@ -257,9 +270,9 @@ TEST_F(JudgingTest, FileCheckedAgainIsReadOnceAndEachFailedCheckIsReported)
         SCOPED_TRACE(std::string(threads) + " threads");
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;
-        ReadCounter reads(appDir);
-        EXPECT_EQ(Replace(threads, installed, wanted), UpdateResult::UpToDate);
-        EXPECT_EQ(reads.Take()["a.dat"], 1);
+        std::map<std::string, int> reads;
+        EXPECT_EQ(Replace(threads, installed, wanted, &reads), UpdateResult::UpToDate);
+        EXPECT_EQ(reads["a.dat"], 1);
         EXPECT_EQ(UpToDateFlags(wanted), (std::vector<bool>{true, true}));
         EXPECT_EQ(UpToDateFlags(installed), (std::vector<bool>{true, true}));
         EXPECT_TRUE(report.records.empty());

@@ -11,6 +11,7 @@
 #include <tinyxml2.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,7 +20,8 @@
 namespace velk::test {
 
 // Hands every call on to a RecordingReport, counting the calls made on
-// another thread than the one that built it.
+// another thread than the one that built it; onProgress, when set, is called
+// before each progress post is handed on.
 class SameThreadReport final : public Solmere::Utilities::IReportProgress {
 public:
     explicit SameThreadReport(RecordingReport& recorded) : m_recorded(recorded) {}
@@ -42,10 +44,13 @@ public:
     void Progress(int done, int total) override
     {
         Note();
+        if (onProgress)
+            onProgress();
         m_recorded.Progress(done, total);
     }
 
     std::atomic<int> callsFromOtherThreads{0};
+    std::function<void()> onProgress;
 
 private:
     void Note()

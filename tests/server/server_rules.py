@@ -22,8 +22,18 @@ A rule:
     corrupt      flip 16 bytes in the middle of the body (same length)
     wrong_md5gz  another valid gzip of the same content (header mtime 1)
     zlib         the content in zlib format instead of gzip
-    stall        read the request, send nothing for "seconds" (default 15), close
+    stall        read the request, send nothing for "seconds" (default 15), close;
+                 with "after": send the head and that many bytes of the body first
     reset        send "after" bytes of the body (default half), then reset
+    raw          send the exact bytes of "base64" (or "text") as the whole answer,
+                 status line and head included, then close
+    endless      answer 200 with no length and a body that never ends: "base64"
+                 (or "text") once, then "fill" (default "x") again and again,
+                 for at most "seconds" (default 300)
+    drip         send the head at once, then the body one byte at a time, each
+                 in its own TLS record, one every "interval" seconds (default 1)
+    trailer      the file's gzip body with the size in its trailer replaced by
+                 "isize" (default 0xFFFFFFFF): a trailer that lies
     cert         (on "connect") TLS with the certificate "cert": "wrong_host",
                  "untrusted" or "expired"
 """
@@ -33,7 +43,8 @@ import os
 import threading
 
 ACTIONS = ("status", "body", "redirect", "empty", "truncate", "corrupt",
-           "wrong_md5gz", "zlib", "stall", "reset", "cert")
+           "wrong_md5gz", "zlib", "stall", "reset", "cert", "raw", "endless", "drip",
+           "trailer")
 KINDS = ("version", "name", "md5", "any", "connect")
 CERTS = ("wrong_host", "untrusted", "expired")
 

@@ -248,6 +248,79 @@ class UpdateServerTest(unittest.TestCase):
             self.post(b"&fichier=version.xml", timeout=0.5)
         self.assertLess(time.time() - started, 1.5)
 
+    def raw_exchange(self, selector, session=None, limit=None):
+        """(bytes answered, TLS session) of one exchange over a plain TLS
+        socket; limit stops reading after that many bytes."""
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+        sock.sendall(b"CONNECT %s:443 HTTP/1.1\r\n\r\n" % HOST.encode())
+        head = b""
+        while not head.endswith(b"\r\n\r\n"):
+            head += sock.recv(1)
+        tls = self.tls.wrap_socket(sock, server_hostname=HOST, session=session)
+        body = LOGIN + selector
+        tls.sendall(b"POST / HTTP/1.0\r\nHost: %s\r\nContent-Length: %d\r\n\r\n%s"
+                    % (HOST.encode(), len(body), body))
+        data = b""
+        try:
+            while limit is None or len(data) < limit:
+                chunk = tls.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+            return data, tls.session
+        finally:
+            tls.close()
+
+    def test_raw_answers_are_sent_as_they_stand(self):
+        for raw in (b"HTTP/1.1 abc\r\n\r\n<VUZ/>", b"HTTP/1.1 000 OK\r\n\r\n", b"<VUZ/>"):
+            with self.subTest(raw=raw):
+                self.set_rules([{"action": "raw", "base64": base64.b64encode(raw).decode()}])
+                self.assertEqual(raw, self.raw_exchange(b"&fichier=version.xml")[0])
+
+    def test_endless_body_goes_on_until_the_client_leaves(self):
+        self.set_rules([{"action": "endless", "text": "<VUZ>", "fill": "ab", "seconds": 30}])
+        data, _ = self.raw_exchange(b"&fichier=version.xml", limit=5 << 20)
+        head, _, body = data.partition(b"\r\n\r\n")
+        self.assertNotIn(b"Content-Length", head)
+        self.assertTrue(body.startswith(b"<VUZ>abab"))
+        self.assertGreaterEqual(len(body), 4 << 20)
+
+    def test_drip_and_stall_after_send_part_of_the_body_slowly(self):
+        content = self.files["Sub/big.bin"]
+        selector = b"&fichier=" + md5(content).encode()
+        good = self.post(selector)[2]
+        self.set_rules([{"on": "md5", "action": "stall", "after": 1000, "seconds": 1}])
+        started = time.time()
+        data, _ = self.raw_exchange(selector)
+        self.assertGreaterEqual(time.time() - started, 0.9)
+        self.assertTrue(data.endswith(b"\r\n\r\n" + good[:1000]))
+
+        missing = b"&fichier=%3Fmissing.dll&dossier="
+        self.set_rules([{"on": "name", "action": "drip", "interval": 0.02}])
+        started = time.time()
+        data, _ = self.raw_exchange(missing)
+        body = data.partition(b"\r\n\r\n")[2]
+        self.set_rules([])
+        self.assertEqual(self.post(missing)[2], body)
+        self.assertGreaterEqual(time.time() - started, 0.02 * (len(body) - 1))
+
+    def test_trailer_rule_rewrites_the_announced_size_only(self):
+        content = self.files["Sub/big.bin"]
+        selector = b"&fichier=" + md5(content).encode()
+        good = self.post(selector)[2]
+        self.set_rules([{"on": "md5", "action": "trailer"}])
+        lying = self.post(selector)[2]
+        self.assertEqual(good[:-4], lying[:-4])
+        self.assertEqual(b"\xff\xff\xff\xff", lying[-4:])
+        inflater = zlib.decompressobj(31)
+        self.assertEqual(content, inflater.decompress(lying[:-4]))
+
+    def test_the_log_tells_a_resumed_tls_session(self):
+        _, session = self.raw_exchange(b"&fichier=version.xml")
+        self.raw_exchange(b"&fichier=version.xml", session=session)
+        first, second = self.requests()[-3], self.requests()[-1]
+        self.assertEqual((False, True), (first["tls_resumed"], second["tls_resumed"]))
+
     def test_rule_matching_count_and_skip(self):
         self.set_rules([
             {"on": "name", "value": "a.dll", "count": 1, "action": "status", "status": 404},

@@ -22,17 +22,19 @@ State folder:
                     body_b64 (the raw body), fields (the decoded form),
                     kind ("version", "name", "md5", "invalid"), value
                     (fichier without its "?"), dossier (or null),
-                    answer_size, and answer_b64 unless the answer is a file
+                    answer_size, answer_b64 unless the answer is a file, and
+                    tls_resumed (the client resumed an earlier TLS session)
     gzip/           cached gzip bodies (unless --cache names another folder)
 
 A plain "GET /rescan" on the port (no tunnel) re-reads the published folders
 at once and answers 200 when done: publishing a big file then asking for a
 rescan keeps its compression out of the client's timed requests. Every
-request re-reads them too, cheaply (sizes, times and inodes).
+request re-reads them too, cheaply (sizes, times and inodes), unless
+--static says that they do not change (benchmarks of many files).
 
 Usage: update_server.py --state DIR --product DIR [--extras DIR] [--host NAME]...
        [--login L --password P --software S] [--port N] [--ready-file FILE]
-       [--cache DIR] [--exit-with-parent]
+       [--cache DIR] [--exit-with-parent] [--static]
 The ready line, {"port": N, "ca": PATH, "state": DIR}, is printed on stdout
 and, with --ready-file, written there (atomically).
 """
@@ -119,7 +121,11 @@ class Answer:
         self.headers = []
         self.send_limit = None    # bytes of the body sent before the connection ends
         self.reset = False        # end with a reset instead of a close
-        self.stall = 0
+        self.stall = 0            # seconds of silence before the connection ends
+        self.stall_after = None   # bytes of the body sent before the stall
+        self.raw = None           # bytes sent as the whole answer, head included
+        self.endless = None       # (first bytes, fill, seconds) of a body without end
+        self.drip = None          # seconds between the body's bytes
         self.file = None          # the PublishedFile of a content answer
 
 
@@ -131,6 +137,15 @@ def _rule_bytes(rule):
     if "base64" in rule:
         return base64.b64decode(rule["base64"])
     return rule.get("text", "").encode("utf-8")
+
+
+def _tail(body, n):
+    """The last n bytes of a body."""
+    if body.path:
+        with open(body.path, "rb") as f:
+            f.seek(body.length - n)
+            return f.read(n)
+    return body.data[-n:]
 
 
 def parse_form(body):
@@ -169,6 +184,7 @@ class UpdateServer(socketserver.ThreadingTCPServer):
         self.catalog = Catalog(args.product, args.extras,
                                args.cache or os.path.join(self.state, "gzip"))
         self.rules = RuleBook(os.path.join(self.state, "rules.json"))
+        self.static = args.static
         self._log_path = os.path.join(self.state, "requests.jsonl")
         self._log_lock = threading.Lock()
         self._sequence = 0
@@ -299,7 +315,7 @@ class ProxyHandler(socketserver.BaseRequestHandler):
                  "fields": form, "kind": kind, "value": value,
                  "dossier": dict(form).get("dossier"),
                  "rule": rule and rule["action"], "status": answer.status,
-                 "answer_size": answer.body.length}
+                 "answer_size": answer.body.length, "tls_resumed": tls.session_reused}
         memory = answer.body.in_memory()
         if memory is not None and len(memory) <= LOGGED_ANSWER_LIMIT:
             entry["answer_b64"] = base64.b64encode(memory).decode()
@@ -308,9 +324,18 @@ class ProxyHandler(socketserver.BaseRequestHandler):
 
     def _answer(self, method, path, length, form, kind, value, rule):
         action = rule and rule["action"]
-        if action == "stall":
+        if action == "stall" and "after" not in rule:
             answer = Answer(0)
             answer.stall = float(rule.get("seconds", 15))
+            return answer
+        if action == "raw":
+            answer = Answer(0)
+            answer.raw = _rule_bytes(rule)
+            return answer
+        if action == "endless":
+            answer = Answer(200, content_type="application/octet-stream")
+            answer.endless = (_rule_bytes(rule), rule.get("fill", "x").encode("utf-8") or b"x",
+                              float(rule.get("seconds", 300)))
             return answer
         if action in ("status", "body"):
             answer = Answer(int(rule.get("status", 500 if action == "status" else 200)),
@@ -342,7 +367,8 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         if login != self.server.credentials:
             return _text_answer(403, "Access denied")
         catalog = self.server.catalog
-        catalog.refresh()
+        if not self.server.static:
+            catalog.refresh()
         if kind == "version":
             return Answer(200, Body(catalog.version_list()), "text/xml")
         if kind == "name":
@@ -376,27 +402,66 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         elif action == "reset":
             answer.send_limit = int(rule.get("after", body.length // 2))
             answer.reset = True
+        elif action == "stall":
+            answer.stall_after = int(rule["after"])
+            answer.stall = float(rule.get("seconds", 15))
+        elif action == "drip":
+            answer.drip = float(rule.get("interval", 1))
+        elif action == "trailer":
+            # ISIZE, the last four bytes, little-endian
+            if body.length >= 18:
+                tail = _tail(body, 4)
+                wanted = struct.pack("<I", int(rule.get("isize", 0xFFFFFFFF)) & 0xFFFFFFFF)
+                body.flips = {body.length - 4 + i: tail[i] ^ wanted[i] for i in range(4)
+                              if tail[i] != wanted[i]}
 
     # -- sending ---------------------------------------------------------
 
     def _send(self, tls, answer):
-        if answer.stall:
+        if answer.raw is not None:
+            tls.sendall(answer.raw)
+            return
+        if answer.stall and answer.stall_after is None:
             time.sleep(answer.stall)
             return
         head = ["HTTP/1.1 %d %s" % (answer.status, REASONS.get(answer.status, "Status")),
-                "Content-Type: " + answer.content_type,
-                "Content-Length: %d" % answer.body.length,
-                "Connection: close"]
+                "Content-Type: " + answer.content_type]
+        if answer.endless is None:
+            head.append("Content-Length: %d" % answer.body.length)
+        head.append("Connection: close")
         head += ["%s: %s" % header for header in answer.headers]
         tls.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
-        left = answer.body.length if answer.send_limit is None else answer.send_limit
+        if answer.endless is not None:
+            self._send_endless(tls, *answer.endless)
+            return
+        left = answer.body.length
+        if answer.send_limit is not None:
+            left = answer.send_limit
+        if answer.stall_after is not None:
+            left = answer.stall_after
         for chunk in answer.body.chunks():
             if left <= 0:
                 break
-            tls.sendall(chunk[:left])
+            if answer.drip is not None:
+                for i in range(min(len(chunk), left)):
+                    tls.sendall(chunk[i:i + 1])      # one TLS record each
+                    time.sleep(answer.drip)
+            else:
+                tls.sendall(chunk[:left])
             left -= len(chunk)
+        if answer.stall_after is not None:
+            time.sleep(answer.stall)
         if answer.reset:
             tls.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+
+    @staticmethod
+    def _send_endless(tls, first, fill, seconds):
+        """Sends first, then fill until the client goes away or the time is up."""
+        tls.sendall(first)
+        chunk = fill * max(1, CHUNK // len(fill))
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            tls.sendall(chunk)
 
 
 def _parse_args(argv):
@@ -413,6 +478,8 @@ def _parse_args(argv):
     parser.add_argument("--ready-file")
     parser.add_argument("--cache", help="gzip cache folder; default <state>/gzip")
     parser.add_argument("--exit-with-parent", action="store_true")
+    parser.add_argument("--static", action="store_true",
+                        help="read the published folders only at start and on /rescan")
     return parser.parse_args(argv)
 
 

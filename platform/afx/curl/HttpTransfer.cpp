@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <mutex>
 
@@ -37,11 +39,96 @@ constexpr long x509HostnameMismatch = 62;
 // Poll at most this long at a time, so that the idle clocks are checked.
 constexpr long longestPollMs = 1000;
 
+// The slowest pace a transfer may keep: fewer bytes than this moved in a
+// window of this much waiting time ends it as a time-out, however regularly
+// the bytes come.
+constexpr auto slowWindow = std::chrono::seconds(60);
+constexpr std::uint64_t slowWindowBytes = 60 * 1024;
+
 void InitializeCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// The TLS sessions of the process. A transfer may resume a session that an
+// earlier one made with the same server, as the platform's secure channel
+// keeps its sessions for the process; connections are never shared, and a
+// resumed session is only ever offered under the same verification settings.
+class SessionCache {
+public:
+    SessionCache() : m_share(curl_share_init())
+    {
+        if (!m_share)
+            return;
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &SessionCache::Lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &SessionCache::Unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+
+    CURLSH* Share() const { return m_share; }
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<SessionCache*>(self)->MutexOf(data).lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self)
+    {
+        static_cast<SessionCache*>(self)->MutexOf(data).unlock();
+    }
+    std::mutex& MutexOf(curl_lock_data data)
+    {
+        return m_mutexes[static_cast<std::size_t>(data) % std::size(m_mutexes)];
+    }
+
+    CURLSH* m_share;
+    std::mutex m_mutexes[CURL_LOCK_DATA_LAST];
+};
+
+// Made once and kept to the end of the process: a transfer on another
+// thread may still use it while the process ends.
+CURLSH* SharedSessions()
+{
+    static SessionCache* cache = new SessionCache;
+    return cache->Share();
+}
+
+// Multi handles that no transfer uses, kept for the next transfers of the
+// thread: a handle keeps the certificate store that it built from the CA
+// bundle, which would otherwise be read and parsed again for every request.
+// Each transfer has a handle to itself while it lives.
+class IdleMultiHandles {
+public:
+    ~IdleMultiHandles()
+    {
+        for (CURLM* multi : m_handles)
+            curl_multi_cleanup(multi);
+    }
+
+    CURLM* Take()
+    {
+        if (m_handles.empty())
+            return curl_multi_init();
+        CURLM* multi = m_handles.back();
+        m_handles.pop_back();
+        return multi;
+    }
+
+    void Give(CURLM* multi)
+    {
+        if (m_handles.size() < 4)
+            m_handles.push_back(multi);
+        else
+            curl_multi_cleanup(multi);
+    }
+
+private:
+    std::vector<CURLM*> m_handles;
+};
+
+thread_local IdleMultiHandles idleMultiHandles;
 
 const char* Environment(const char* name)
 {
@@ -101,6 +188,9 @@ struct HttpTransfer::Impl {
     void Perform();
     // A WinINet code when an idle time-out has passed, else 0.
     DWORD IdleTimeout();
+    // A WinINet code when the transfer has moved too few bytes in the
+    // waiting time of the last window, else 0.
+    DWORD SlowTransfer(Clock::duration waited);
     long PollBudgetMs() const;
     DWORD FinalCode() const;
     DWORD MapError(CURLcode code) const;
@@ -123,6 +213,7 @@ struct HttpTransfer::Impl {
     bool paused = false;
 
     bool headComplete = false;      // the final answer's head has arrived
+    bool statusUnreadable = false;  // an answer came whose status line is not HTTP's
     bool received = false;          // a byte of the answer has arrived
     bool connected = false;         // connected, tunnelled and TLS done
     bool uploaded = false;          // the whole body has been sent
@@ -132,6 +223,10 @@ struct HttpTransfer::Impl {
     Clock::time_point lastActivity;
     curl_off_t lastUp = 0;
     curl_off_t lastDown = 0;
+    std::uint64_t headBytes = 0;        // bytes of the answer's heads taken
+    std::uint64_t bodyBytes = 0;        // bytes of the answer's body taken
+    Clock::duration windowWaited{};     // waiting time in the current window
+    std::uint64_t windowStartBytes = 0; // bytes moved when the window began
 };
 
 HttpTransfer::Impl::~Impl()
@@ -141,7 +236,7 @@ HttpTransfer::Impl::~Impl()
     if (easy)
         curl_easy_cleanup(easy);
     if (multi)
-        curl_multi_cleanup(multi);
+        idleMultiHandles.Give(multi);
     curl_slist_free_all(headerList);
 }
 
@@ -149,7 +244,7 @@ void HttpTransfer::Impl::Setup()
 {
     InitializeCurlOnce();
     easy = curl_easy_init();
-    multi = curl_multi_init();
+    multi = idleMultiHandles.Take();
     if (!easy || !multi) {
         done = true;
         result = CURLE_OUT_OF_MEMORY;
@@ -187,6 +282,8 @@ void HttpTransfer::Impl::Setup()
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+    if (CURLSH* share = SharedSessions())
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
     if (const char* bundle = Environment("CURL_CA_BUNDLE") ? Environment("CURL_CA_BUNDLE")
                                                            : Environment("SSL_CERT_FILE")) {
         curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
@@ -244,6 +341,7 @@ std::size_t HttpTransfer::Impl::OnBody(char* data, std::size_t size, std::size_t
         impl.pendingStart = 0;
     }
     impl.pending.append(data, size * count);
+    impl.bodyBytes += size * count;
     return size * count;
 }
 
@@ -254,6 +352,7 @@ std::size_t HttpTransfer::Impl::OnHeader(char* data, std::size_t size, std::size
     std::size_t length = size * count;
     impl.Touch();
     impl.received = true;
+    impl.headBytes += length;
     bool blankLine = (length == 2 && data[0] == '\r' && data[1] == '\n') ||
                      (length == 1 && data[0] == '\n');
     if (blankLine) {
@@ -319,6 +418,21 @@ DWORD HttpTransfer::Impl::IdleTimeout()
     return idle.count() >= static_cast<long long>(limit) ? ERROR_INTERNET_TIMEOUT : 0;
 }
 
+DWORD HttpTransfer::Impl::SlowTransfer(Clock::duration waited)
+{
+    if (!connected)
+        return 0;   // the connect time-out governs
+    windowWaited += waited;
+    if (windowWaited < slowWindow)
+        return 0;
+    std::uint64_t moved = static_cast<std::uint64_t>(lastUp) + headBytes + bodyBytes;
+    if (moved - windowStartBytes < slowWindowBytes)
+        return ERROR_INTERNET_TIMEOUT;
+    windowWaited = Clock::duration::zero();
+    windowStartBytes = moved;
+    return 0;
+}
+
 long HttpTransfer::Impl::PollBudgetMs() const
 {
     if (!connected)
@@ -333,17 +447,26 @@ long HttpTransfer::Impl::PollBudgetMs() const
 
 template <typename Ready> void HttpTransfer::Impl::WaitFor(Ready ready)
 {
+    // Only the time spent here, waiting for the network, counts against the
+    // transfer's pace: a reader busy elsewhere does not make it slow.
+    Clock::time_point since = Clock::now();
     while (!done) {
         Perform();
         if (done || ready())
-            return;
-        if (DWORD code = IdleTimeout()) {
+            break;
+        Clock::time_point now = Clock::now();
+        DWORD code = IdleTimeout();
+        if (!code)
+            code = SlowTransfer(now - since);
+        since = now;
+        if (code) {
             done = true;
             abortCode = code;
-            return;
+            break;
         }
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(PollBudgetMs()), nullptr);
     }
+    SlowTransfer(Clock::now() - since);
 }
 
 DWORD HttpTransfer::Impl::FinalCode() const
@@ -427,12 +550,22 @@ DWORD HttpTransfer::Start()
     impl.WaitFor([&impl] { return impl.headComplete; });
     if (impl.headComplete)
         return 0;    // a failure later in the body is Read's
+    // The request went out and the server answered, but not with an HTTP
+    // status line ("HTTP/1.1 abc", a bare body): an answer whose status
+    // cannot be read.
+    curl_off_t connectedAt = 0;
+    curl_easy_getinfo(impl.easy, CURLINFO_PRETRANSFER_TIME_T, &connectedAt);
+    if (!impl.abortCode && connectedAt > 0 &&
+        (impl.result == CURLE_UNSUPPORTED_PROTOCOL || impl.result == CURLE_WEIRD_SERVER_REPLY)) {
+        impl.statusUnreadable = true;
+        return 0;
+    }
     return impl.FinalCode();
 }
 
 long HttpTransfer::StatusCode() const
 {
-    if (!m_impl->easy || !m_impl->headComplete)
+    if (!m_impl->easy || !m_impl->headComplete || m_impl->statusUnreadable)
         return 0;
     long status = 0;
     curl_easy_getinfo(m_impl->easy, CURLINFO_RESPONSE_CODE, &status);

@@ -24,6 +24,14 @@ bool SameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// True when the file is the image of a running process: the system then
+// refuses to open it for writing (ETXTBSY).
+bool IsRunningProgram(const std::string& host)
+{
+    UniqueFd probe(RobustOpen(host.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW));
+    return !probe.Valid() && errno == ETXTBSY;
+}
+
 // Copies the bytes of `in` to `out`; false with errno set.
 bool CopyBytes(int in, int out)
 {
@@ -191,6 +199,9 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags)
                 targetLock = LockForReplace(target.host);
                 if (!targetLock.Valid())
                     return FailCall(errno, target, FALSE, "flock");
+                // A program that is running cannot be replaced either.
+                if (IsRunningProgram(target.host))
+                    return FailCode(ERROR_SHARING_VIOLATION, target, FALSE, "open");
             }
         }
     }

@@ -1,0 +1,66 @@
+// A fixture for downloads through CMAJWeb::GetFile against the local update
+// server: a per-test folder (Win("App") is the application's), published
+// files with their list entries, and checks of what a download leaves.
+#pragma once
+
+#include "client/CMAJWeb.h"
+#include "client/DownloadTemporary.h"
+#include "tests/common/LocalUpdateServer.h"
+#include "tests/common/RecordingReport.h"
+#include "tests/common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velk::test {
+
+// A published file's list entry.
+struct DownloadEntry {
+    CString md5;
+    CString md5gz;
+    int compressedSize = 0;
+};
+
+std::string Base64(const std::string& bytes);
+
+std::string Ascii(const CString& text);
+
+class DownloadTest : public TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        std::filesystem::create_directories(HostOf("App"));
+    }
+
+    // Publishes the file and answers its list entry, as the server lists it.
+    DownloadEntry Publish(const std::string& name, const std::string& content);
+    // The gzip body that the server sends for a published content.
+    std::string GzipBodyOf(const DownloadEntry& entry) const;
+
+    bool GetFile(const CString& name, const CString& folder, const DownloadEntry& entry)
+    {
+        int received = 0;
+        return web.GetFile(name, folder, entry.md5, entry.md5gz, &received,
+                           entry.compressedSize);
+    }
+    bool GetFile(const CString& name, const DownloadEntry& entry)
+    {
+        return GetFile(name, Win("App"), entry);
+    }
+
+    // The download temporaries anywhere below the test's folder.
+    std::vector<std::filesystem::path> Temporaries() const;
+
+    void ExpectOneReport(ReportKind kind, const CString& data);
+
+    LocalUpdateServer server;
+    ScopedServerEnvironment environment{server};
+    RecordingReport report;
+    CMAJWeb web{L"tester", L"secret", L"VELK", &report};
+};
+
+} // namespace velk::test

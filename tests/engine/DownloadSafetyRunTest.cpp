@@ -1,0 +1,139 @@
+// Update runs whose downloads fail on the way or are ended by force: the
+// installed files stay whole, and no temporary file outlives the next run.
+#include "client/DownloadTemporary.h"
+#include "engine/DownloadTemporaries.h"
+#include "platform/win32/posix/Syscalls.h"
+#include "tests/client/ZlibData.h"
+#include "tests/common/ForkedChild.h"
+#include "tests/common/WindowsPaths.h"
+#include "tests/engine/UpdateRunFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace velk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> TemporariesBelow(const fs::path& folder)
+{
+    std::vector<fs::path> found;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+        if (IsDownloadTemporaryName(CString(item.path().filename().wstring().c_str())))
+            found.push_back(item.path());
+    return found;
+}
+
+class DownloadSafetyRunTest : public UpdateRunFixture {
+protected:
+    // A first run installs the old contents; the server then lists new ones.
+    void InstallThenPublishNew()
+    {
+        server.Publish("small.txt", "old small");
+        server.Publish("Sub/big.bin", oldBig);
+        RecordingReport first;
+        ASSERT_EQ(Run(first), UpdateResult::Updated);
+        oldList = ReadBytes(appDir / "version.xml");
+        server.Publish("small.txt", "new small");
+        server.Publish("Sub/big.bin", newBig);
+        server.ClearLog();
+    }
+
+    const std::string oldBig = SampleText(16 << 20);
+    const std::string newBig = SampleText(18 << 20);
+    std::string oldList;
+};
+
+TEST_F(DownloadSafetyRunTest, ADiskThatFillsInTheMiddleOfAFileLeavesItWhole)
+{
+    InstallThenPublishNew();
+    RecordingReport report;
+    {
+        // The third write of the run: in the middle of the big file.
+        win32::detail::ScopedSyscallFault diskFull("write", ENOSPC, 3);
+        EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+        EXPECT_TRUE(diskFull.Fired());
+    }
+    EXPECT_TRUE(oldBig == ReadBytes(appDir / "Sub" / "big.bin"));
+    EXPECT_EQ(oldList, ReadBytes(appDir / "version.xml"));
+    EXPECT_TRUE(TemporariesBelow(appDir).empty());
+    std::vector<ReceivedRecord> problems = report.Problems();
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_EQ(ReportKind::GeneralError, problems[0].kind);
+    EXPECT_EQ(CString(L"big.bin"), problems[0].data);
+    EXPECT_EQ("CFileException", problems[0].exceptionClass);
+
+    // The next run, with room on the disk, completes the update.
+    RecordingReport again;
+    EXPECT_EQ(Run(again), UpdateResult::Updated);
+    EXPECT_TRUE(newBig == ReadBytes(appDir / "Sub" / "big.bin"));
+}
+
+TEST_F(DownloadSafetyRunTest, ARunKilledInALargeDownloadLeavesTheOldFileAndTheNextRunRepairs)
+{
+    InstallThenPublishNew();
+    // The body stops coming after 3 MB: the run is then in the middle of the
+    // big file, part of which is in its temporary file.
+    server.SetRules(R"([{"on": "md5", "action": "stall", "after": 3000000, "seconds": 60}])");
+    ForkedChild child([&](ForkedChild&) {
+        RecordingReport report;
+        CSoftwareUpdater engine(&params, &report);
+        engine.StartUpdate();
+        return 0;
+    });
+    bool started = false;
+    for (int i = 0; i < 300 && !started; ++i) {
+        for (const fs::path& temporary : TemporariesBelow(appDir))
+            started = started || fs::file_size(temporary) > (1u << 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    child.Kill();
+    ASSERT_TRUE(started) << "the download did not begin";
+    EXPECT_TRUE(oldBig == ReadBytes(appDir / "Sub" / "big.bin"));
+    EXPECT_FALSE(TemporariesBelow(appDir).empty());   // what the kill left
+
+    server.ClearRules();
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::Updated);
+    EXPECT_TRUE(newBig == ReadBytes(appDir / "Sub" / "big.bin"));
+    EXPECT_EQ("new small", ReadBytes(appDir / "small.txt"));
+    EXPECT_TRUE(TemporariesBelow(appDir).empty());
+}
+
+TEST_F(DownloadSafetyRunTest, OnlyTemporariesAreRemovedAndNoLinkIsFollowed)
+{
+    const fs::path outside = appDir.parent_path() / (appDir.filename().string() + "-outside");
+    fs::create_directories(outside);
+    const char* temporary = "~velk-0123456789abcdef.dll";
+    WriteBytes(outside / temporary, "outside");
+    WriteBytes(outside / "target.dll", "target");
+
+    fs::create_directories(appDir / "Sub" / "Deeper");
+    WriteBytes(appDir / temporary, "t");
+    WriteBytes(appDir / "Sub" / "Deeper" / "~VELK-FEDCBA9876543210", "t");
+    WriteBytes(appDir / "Sub" / "~velk-0123.dll", "not one");
+    WriteBytes(appDir / "Sub" / "product.dll", "product");
+    fs::create_directory_symlink(outside, appDir / "Linked");
+    fs::create_symlink(outside / "target.dll", appDir / "Sub" / "~velk-00000000000000aa.dll");
+    WriteBytes(appDir / "Sub" / "~velk-00000000000000bb.dll", "held");
+
+    {
+        CFile held(WindowsPath(appDir / "Sub" / "~velk-00000000000000bb.dll"), CFile::modeRead);
+        RemoveDownloadTemporaries(params.applicationFolder);
+    }
+    EXPECT_FALSE(fs::exists(appDir / temporary));
+    EXPECT_FALSE(fs::exists(appDir / "Sub" / "Deeper" / "~VELK-FEDCBA9876543210"));
+    EXPECT_FALSE(fs::is_symlink(appDir / "Sub" / "~velk-00000000000000aa.dll"));
+    EXPECT_TRUE(fs::exists(appDir / "Sub" / "~velk-00000000000000bb.dll"));   // in use
+    EXPECT_TRUE(fs::exists(appDir / "Sub" / "~velk-0123.dll"));
+    EXPECT_TRUE(fs::exists(appDir / "Sub" / "product.dll"));
+    EXPECT_EQ("outside", ReadBytes(outside / temporary));
+    EXPECT_EQ("target", ReadBytes(outside / "target.dll"));
+    fs::remove_all(outside);
+}
+
+} // namespace
+} // namespace velk::test
