@@ -282,6 +282,16 @@ std::vector<LoggedRequest> LocalUpdateServer::Requests() const
     return ReadLog(false);
 }
 
+std::vector<std::string> LocalUpdateServer::RequestValues(std::string_view kind) const
+{
+    std::vector<std::string> values;
+    for (const LoggedRequest& request : Requests()) {
+        if (request.kind == kind)
+            values.push_back(request.value);
+    }
+    return values;
+}
+
 std::vector<LoggedRequest> LocalUpdateServer::Connects() const
 {
     return ReadLog(true);

@@ -75,6 +75,9 @@ public:
 
     // The requests made inside tunnels, in order (CONNECTs left out).
     std::vector<LoggedRequest> Requests() const;
+    // The values of the requests of one kind ("md5": the contents fetched,
+    // "name": the single-file lists asked for), in order.
+    std::vector<std::string> RequestValues(std::string_view kind) const;
     // The CONNECT requests, in order.
     std::vector<LoggedRequest> Connects() const;
     // Forgets the requests logged so far.

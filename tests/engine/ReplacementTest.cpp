@@ -1,14 +1,10 @@
 // Replacing changed files: MettreAJour called with hand-made lists against
 // the local update server, on a real application folder.
-#include "client/CMAJWeb.h"
 #include "tests/common/ForkedChild.h"
-#include "tests/engine/UpdateRunFixture.h"
+#include "tests/engine/ReplacementFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <tinyxml2.h>
-
-#include <memory>
 
 namespace fs = std::filesystem;
 using velk::test::Md5;
@@ -21,40 +17,14 @@ namespace {
 
 const char md5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
 
-class ReplacementTest : public velk::test::UpdateRunFixture {
+class ReplacementTest : public velk::test::ReplacementFixture {
 protected:
-    void SetUp() override
-    {
-        UpdateRunFixture::SetUp();
-        engine = std::make_unique<CSoftwareUpdater>(&params, &report);
-        web = std::make_unique<CMAJWeb>(params.userName, params.password, params.software, &report);
-    }
-
-    // The server's list as it is now: its text and its entries.
-    std::vector<FileEntry> Listed()
-    {
-        listText.clear();
-        EXPECT_TRUE(web->GetVersionXML(listText));
-        tinyxml2::XMLDocument document;
-        EXPECT_EQ(document.Parse(listText.c_str()), tinyxml2::XML_SUCCESS);
-        std::vector<FileEntry> list;
-        EXPECT_TRUE(engine->ReadFileList(document, list, nullptr));
-        return list;
-    }
-
     // MettreAJour over the list text last read, with the server log cleared.
     int Replace(std::vector<FileEntry>& installed, std::vector<FileEntry>& wanted)
     {
         server.ClearLog();
         return engine->MettreAJour(*web, listText, installed, wanted);
     }
-
-    CString PathOf(const char* name) const { return CombinePath(params.applicationFolder, CString(name)); }
-
-    RecordingReport report;
-    std::unique_ptr<CSoftwareUpdater> engine;
-    std::unique_ptr<CMAJWeb> web;
-    std::string listText;
 };
 
 TEST_F(ReplacementTest, AlwaysDownloadFetchesOnEveryCall)

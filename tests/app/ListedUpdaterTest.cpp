@@ -1,0 +1,107 @@
+// The server's version list names the running updater itself: the program,
+// copied into an application folder, installs the product without fetching
+// its own executable, and a later run finds nothing to do.
+#include "tests/app/AppTestSupport.h"
+#include "tests/common/LocalUpdateServer.h"
+#include "tests/common/Md5Text.h"
+#include "tests/common/ProgramRun.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::Not;
+using velk::test::LogEntry;
+using velk::test::Md5;
+using velk::test::ReadBytes;
+using velk::test::ReadLog;
+using velk::test::RunProgram;
+
+class ListedUpdaterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        exe = folder.Path() / "VelkUpdate.exe";
+        fs::copy_file(VELK_APP_EXE, exe);
+    }
+
+    std::vector<std::string> Downloads() const { return server.RequestValues("md5"); }
+
+    // Runs the program silently; the log entries it added.
+    std::vector<LogEntry> Run()
+    {
+        const std::size_t before = ReadLog(folder.Log()).size();
+        EXPECT_EQ(RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent").exitCode, 0);
+        std::vector<LogEntry> entries = ReadLog(folder.Log());
+        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(before));
+        return entries;
+    }
+
+    static void ExpectNoProblem(const std::vector<LogEntry>& entries)
+    {
+        ASSERT_FALSE(entries.empty());
+        bool ended = false;
+        for (const LogEntry& entry : entries) {
+            EXPECT_TRUE(entry.message == L"Update step" || entry.tag.IsEmpty())
+                << "a problem was reported: " << entry.message.GetString();
+            ended = ended || entry.tag == L"Fin de la mise à jour";
+        }
+        EXPECT_TRUE(ended);
+    }
+
+    velk::test::EnglishUser english;
+    velk::test::LocalUpdateServer server;
+    velk::test::ScopedServerEnvironment serverEnvironment{server};
+    velk::test::AppFolder folder;
+    fs::path exe;
+};
+
+TEST_F(ListedUpdaterTest, FirstInstallLeavesTheRunningUpdaterAloneAndTheNextRunFindsNothingToDo)
+{
+    const std::string updater = ReadBytes(exe);
+    const std::string config = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
+                               "<UpdaterFile>VelkUpdate.exe</UpdaterFile></VelkUpdate>\n";
+    struct Case {
+        const char* what;
+        bool configured;      // the configuration names the updater
+        std::string listed;   // the updater's bytes on the server
+    } cases[] = {
+        {"configured, the server's updater is this one", true, updater},
+        {"not configured, the server's updater differs", false, updater + "\nanother build\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path())) {
+            if (entry.path() != exe)
+                fs::remove_all(entry.path());
+        }
+        server.Remove("VelkUpdate.xml");
+        if (c.configured)
+            server.Publish("VelkUpdate.xml", config);
+        server.Publish("VelkUpdate.exe", c.listed);
+        server.Publish("Velk.exe", "the product");
+        server.Publish("Bin/velkcore.dll", "the core");
+
+        // No local list yet: everything else is fetched, the updater is not.
+        server.ClearLog();
+        ExpectNoProblem(Run());
+        EXPECT_EQ(ReadBytes(exe), updater);
+        EXPECT_EQ(ReadBytes(folder.Path() / "Velk.exe"), "the product");
+        EXPECT_EQ(ReadBytes(folder.Path() / "Bin" / "velkcore.dll"), "the core");
+        EXPECT_THAT(Downloads(), Contains(Md5("the product")));
+        EXPECT_THAT(Downloads(), Not(Contains(Md5(c.listed))));
+        EXPECT_TRUE(fs::exists(folder.Path() / "version.xml")); // the run completed
+
+        // The next run fetches nothing but the configuration.
+        server.ClearLog();
+        ExpectNoProblem(Run());
+        const std::vector<std::string> configOnly = {Md5(config)};
+        EXPECT_EQ(Downloads(), c.configured ? configOnly : std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(exe), updater);
+    }
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// A fixture for calling MettreAJour with lists made by hand: the update run
+// fixture with an engine and a server client, the server's list read into
+// entries, and a receiver that records every report and checks that each
+// arrives on the engine's thread.
+#pragma once
+
+#include "client/CMAJWeb.h"
+#include "tests/engine/UpdateRunFixture.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velk::test {
+
+// Hands every call on to a RecordingReport, counting the calls made on
+// another thread than the one that built it; onProgress, when set, is called
+// before each progress post is handed on.
+class SameThreadReport final : public Solmere::Utilities::IReportProgress {
+public:
+    explicit SameThreadReport(RecordingReport& recorded) : m_recorded(recorded) {}
+
+    void RunBatchFile(const CString& path, bool elevate) override
+    {
+        Note();
+        m_recorded.RunBatchFile(path, elevate);
+    }
+    void Report(const ReportRecord& record) override
+    {
+        Note();
+        m_recorded.Report(record);
+    }
+    void UpdateFinished(int result, const CString& restartExecutable) override
+    {
+        Note();
+        m_recorded.UpdateFinished(result, restartExecutable);
+    }
+    void Progress(int done, int total) override
+    {
+        Note();
+        if (onProgress)
+            onProgress();
+        m_recorded.Progress(done, total);
+    }
+
+    std::atomic<int> callsFromOtherThreads{0};
+    std::function<void()> onProgress;
+
+private:
+    void Note()
+    {
+        if (std::this_thread::get_id() != m_owner)
+            ++callsFromOtherThreads;
+    }
+
+    RecordingReport& m_recorded;
+    const std::thread::id m_owner = std::this_thread::get_id();
+};
+
+class ReplacementFixture : public UpdateRunFixture {
+protected:
+    void SetUp() override
+    {
+        UpdateRunFixture::SetUp();
+        engine = std::make_unique<CSoftwareUpdater>(&params, &receiver);
+        web = std::make_unique<CMAJWeb>(params.userName, params.password, params.software,
+                                        &receiver);
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(receiver.callsFromOtherThreads, 0) << "reports from another thread";
+        UpdateRunFixture::TearDown();
+    }
+
+    // The server's list as it is now: its text (listText) and its entries.
+    std::vector<FileEntry> Listed()
+    {
+        listText.clear();
+        EXPECT_TRUE(web->GetVersionXML(listText));
+        tinyxml2::XMLDocument document;
+        EXPECT_EQ(document.Parse(listText.c_str()), tinyxml2::XML_SUCCESS);
+        std::vector<FileEntry> list;
+        EXPECT_TRUE(engine->ReadFileList(document, list, nullptr));
+        return list;
+    }
+
+    // The file's path in the application folder.
+    CString PathOf(const std::string& name) const
+    {
+        return CombinePath(params.applicationFolder, CString(name.c_str()));
+    }
+
+    RecordingReport report;
+    SameThreadReport receiver{report};
+    std::unique_ptr<CSoftwareUpdater> engine;
+    std::unique_ptr<CMAJWeb> web;
+    std::string listText;
+};
+
+} // namespace velk::test

@@ -1,0 +1,66 @@
+// The result of replacing changed files: 1 when a file was fetched or there
+// were bytes to fetch, else 0.
+#include "tests/engine/ReplacementFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+namespace fs = std::filesystem;
+using velk::test::Md5;
+using velk::test::ReadBytes;
+using velk::test::WriteBytes;
+
+class ReplacementResultTest : public velk::test::ReplacementFixture {};
+
+TEST_F(ReplacementResultTest, UpdatedOnlyWhenAFileWasFetchedOrTheBytesToFetchWereAboveZero)
+{
+    server.Publish("Thumbs.db", "thumbnails");
+    server.Publish("a.txt", "content");
+    struct Case {
+        const char* what;
+        int thumbsSize;     // "taillegz" of Thumbs.db, which is not current
+        bool aChanged;      // a.txt changed on disk
+        int aSize;          // "taillegz" of a.txt
+        int result;
+        bool aFetched;
+    } cases[] = {
+        {"only Thumbs.db, no bytes", 0, false, 30, UpdateResult::UpToDate, false},
+        {"only Thumbs.db, its bytes", 40, false, 30, UpdateResult::Updated, false},
+        {"a file without bytes fetched", 0, true, 0, UpdateResult::Updated, true},
+        {"a file fetched", 0, true, 30, UpdateResult::Updated, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(appDir / "a.txt", c.aChanged ? "changed" : "content");
+        fs::remove(appDir / "version.xml");
+        std::vector<FileEntry> wanted = Listed();
+        ASSERT_EQ(wanted.size(), 2u);
+        std::vector<FileEntry> installed = wanted;
+        installed.erase(installed.begin()); // Thumbs.db is new
+        ASSERT_EQ(installed[0].name, L"a.txt");
+        wanted[0].compressedSize = c.thumbsSize;
+        wanted[1].compressedSize = c.aSize;
+        report.progress.clear();
+        server.ClearLog();
+
+        EXPECT_EQ(engine->MettreAJour(*web, listText, installed, wanted), c.result);
+        using Md5s = std::vector<std::string>;
+        EXPECT_EQ(Downloads(), c.aFetched ? Md5s{Md5("content")} : Md5s{});
+        EXPECT_FALSE(fs::exists(appDir / "Thumbs.db"));
+        EXPECT_EQ(ReadBytes(appDir / "version.xml"), listText);
+        // A phase of the bytes to fetch opens first, when there are any.
+        const int total = c.thumbsSize + (c.aChanged ? c.aSize : 0);
+        if (total > 0) {
+            ASSERT_FALSE(report.progress.empty());
+            EXPECT_EQ(report.progress.front(), std::make_pair(0, total));
+        } else if (!c.aFetched) {
+            EXPECT_TRUE(report.progress.empty());
+        }
+    }
+    EXPECT_TRUE(report.Problems().empty());
+}
+
+} // namespace
