@@ -168,8 +168,10 @@ private:
     // Sets upToDate on the wanted entries whose files on disk are current,
     // and on the installed entries that the wanted list still names. With
     // more than one worker thread the files checked are read ahead on them;
-    // the reports come from this thread, in the order of the checks.
-    void JudgeWantedFiles(std::vector<FileEntry>& installed, std::vector<FileEntry>& wanted);
+    // the reports come from this thread, in the order of the checks. A
+    // refused entry (same index) is not current and its file is not read.
+    void JudgeWantedFiles(std::vector<FileEntry>& installed, std::vector<FileEntry>& wanted,
+                          const std::vector<bool>& refused);
     // The MD5 check of a file, its bytes appended to *content when given.
     bool VerifyFileMD5Into(const CString& path, const CString& expectedMd5, std::string* content);
     // One record of that kind with a Windows error or registry status.

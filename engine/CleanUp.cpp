@@ -37,6 +37,8 @@ void CSoftwareUpdater::DeleteObsoleteFiles(const std::vector<FileEntry>& install
     // in which the installed list names it.
     for (const FileEntry& entry : server)
         kept->keptFiles.insert(CanonicalPath(CombinePath(NormalizeSlashes(entry.folder), entry.name)));
+    // Nor is the running updater removed, should the last list have named it.
+    kept->keptFiles.insert(CanonicalPath(GetModulePath()));
     DeleteStaleInstalledFiles(installed);
 }
 

@@ -191,10 +191,12 @@ private:
 // Adds, for each wanted entry, the one file that its judging checks first:
 // a further check of the same entry is the same file against the same MD5.
 void AddFirstChecks(FileDigests& digests, const std::vector<FileEntry>& wanted,
-                    const InstalledIndex& index, const RunningUpdater& updater)
+                    const std::vector<bool>& refused, const InstalledIndex& index,
+                    const RunningUpdater& updater)
 {
-    for (const FileEntry& w : wanted) {
-        if (w.noChecksum)
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
+        const FileEntry& w = wanted[n];
+        if (refused[n] || w.noChecksum)
             continue;
         if (updater.Is(w)) {
             digests.Add(CombinePath(w.folder, w.name));
@@ -215,7 +217,8 @@ void AddFirstChecks(FileDigests& digests, const std::vector<FileEntry>& wanted,
 } // namespace
 
 void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
-                                        std::vector<FileEntry>& wanted)
+                                        std::vector<FileEntry>& wanted,
+                                        const std::vector<bool>& refused)
 {
     InstalledIndex index(installed);
     RunningUpdater updater;
@@ -224,7 +227,7 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
     // going to check are read ahead; with one, each is read as it comes.
     FileDigests digests;
     if (WorkerThreadCount() > 1) {
-        AddFirstChecks(digests, wanted, index, updater);
+        AddFirstChecks(digests, wanted, refused, index, updater);
         digests.ReadAll();
     }
 
@@ -253,7 +256,12 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
 
     // An installed entry matches when its name and folder are the same
     // texts, letter case included.
-    for (FileEntry& w : wanted) {
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
+        FileEntry& w = wanted[n];
+        if (refused[n]) {
+            w.upToDate = false; // never read
+            continue;
+        }
         if (updater.Is(w)) {
             // Judged on disk alone; its installed entries are still listed.
             for (FileEntry* match : index.Matches(w))
@@ -290,8 +298,19 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
                                   std::vector<FileEntry>& installed,
                                   std::vector<FileEntry>& wanted)
 {
-    JudgeWantedFiles(installed, wanted);
     RunningUpdater updater;
+
+    // Nothing is read or written outside the application folder, whatever
+    // the list says: each entry that would be is reported once, and fails
+    // like a download. A "Thumbs.db" and the running updater are never
+    // written here.
+    std::vector<bool> refused(wanted.size());
+    for (std::size_t n = 0; n < wanted.size(); ++n) {
+        const FileEntry& w = wanted[n];
+        refused[n] = _wcsicmp(w.name, L"Thumbs.db") != 0 && !updater.Is(w) &&
+                     !CheckWriteTarget(w.folder, w.name);
+    }
+    JudgeWantedFiles(installed, wanted, refused);
 
     // The bytes to fetch, summed without overflow; every entry that is not
     // current is fetched, whatever the sizes the list gives, except the
@@ -312,18 +331,13 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
         if (progressTotal > 0)
             report->Progress(0, progressTotal);
         int received = 0;
-        bool failed = false;
-        for (const FileEntry& w : wanted) {
-            if (w.upToDate || updater.Is(w))
+        bool failed = std::find(refused.begin(), refused.end(), true) != refused.end();
+        for (std::size_t n = 0; n < wanted.size(); ++n) {
+            const FileEntry& w = wanted[n];
+            if (w.upToDate || updater.Is(w) || refused[n])
                 continue;
             if (_wcsicmp(w.name, L"Thumbs.db") == 0)
                 continue;
-            // Nothing is written outside the application folder, whatever
-            // the list says: a refused entry fails like a download.
-            if (!CheckWriteTarget(w.folder, w.name)) {
-                failed = true;
-                continue;
-            }
             // A folder that holds only folders is created with the first file
             // below it; the download itself creates one level.
             if (w.depth > 1)

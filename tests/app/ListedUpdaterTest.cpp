@@ -104,4 +104,22 @@ TEST_F(ListedUpdaterTest, FirstInstallLeavesTheRunningUpdaterAloneAndTheNextRunF
     }
 }
 
+// The list of the last run named the updater and the new one does not: the
+// clean-up of files no longer listed leaves the running updater alone.
+TEST_F(ListedUpdaterTest, TheRunningUpdaterSurvivesTheServerDroppingIt)
+{
+    const std::string updater = ReadBytes(exe);
+    server.Publish("VelkUpdate.exe", updater);
+    server.Publish("Velk.exe", "the product");
+    server.Publish("old.txt", "dropped next");
+    ExpectNoProblem(Run());
+    ASSERT_TRUE(fs::exists(folder.Path() / "old.txt"));
+
+    server.Remove("VelkUpdate.exe");
+    server.Remove("old.txt");
+    ExpectNoProblem(Run());
+    EXPECT_FALSE(fs::exists(folder.Path() / "old.txt"));
+    EXPECT_EQ(Md5(ReadBytes(exe)), Md5(updater));
+}
+
 } // namespace

@@ -179,6 +179,26 @@ TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersRe
     }
 }
 
+// An entry outside the folder is refused even when the local list names it
+// too and the file there has the listed content: it is not read to be judged.
+TEST_F(ContainmentRunTest, AnEntryOutsideTheFolderIsRefusedBeforeItIsJudged)
+{
+    WriteBytes(sandbox / "outside" / "victim.txt", "payload from the server");
+    const std::string list = ListNaming("victim.txt", "..\\outside");
+    ServeList(list);
+    WriteBytes(appDir / "version.xml", list);
+    const auto before = Outside();
+
+    RecordingReport report;
+    EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+    EXPECT_EQ(Outside(), before);
+    EXPECT_EQ(ReadBytes(appDir / "version.xml"), list);
+    const auto problems = report.Problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].kind, ReportKind::FileCreateError);
+    EXPECT_EQ(problems[0].lastError, ERROR_BAD_PATHNAME);
+}
+
 TEST_F(ContainmentRunTest, EntriesThatStayInsideAfterResolvingAreWritten)
 {
     ServeList(ListNaming("p.txt", "Sub\\..\\Other"));
