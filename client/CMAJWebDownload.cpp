@@ -9,13 +9,13 @@ bool CMAJWeb::GetFile(const CString& name, const CString& folder, const CString&
                       const CString& md5gz, int* received, int total)
 {
     return GuardOperation(L"Get file", name, [&] {
-        // 1. The target folder, with "\" only; the file's path
+        // The target folder, with "\" only; the file's path
         // ("C:\App\" + "\" + name keeps both separators).
         CString targetFolder = folder;
         targetFolder.Replace(L'/', L'\\');
         CString path = targetFolder + L"\\" + name;
 
-        // 2. The gzip body, asked for by the content's MD5. It is taken as it
+        // The gzip body, asked for by the content's MD5. It is taken as it
         // arrives: its digest, the inflated content and the content's digest
         // are made on the way, and the content goes to a temporary file
         // beside the target, which stays untouched until every check passed.
@@ -28,7 +28,7 @@ bool CMAJWeb::GetFile(const CString& name, const CString& folder, const CString&
             return false;
         download.Finish();
 
-        // 3. - 5. Both digests, compared exactly (an upper-case digest never
+        // Both digests, compared exactly (an upper-case digest never
         // matches); a wrong gzip digest is reported even when the content
         // would be right.
         if (download.BodyMd5() != md5gz)
@@ -38,18 +38,18 @@ bool CMAJWeb::GetFile(const CString& name, const CString& folder, const CString&
         if (download.ContentMd5() != md5)
             return Report(ReportKind::ChecksumError, name);
 
-        // 6. One attempt at a missing folder, one level deep (made already
+        // One attempt at a missing folder, one level deep (made already
         // when the content began to arrive).
         download.MakeFolder();
         if (!PathFileExistsW(targetFolder))
             return Report(ReportKind::FileCreateError, path);
 
-        // 7. A read-only file loses that attribute, and keeps the others.
+        // A read-only file loses that attribute, and keeps the others.
         DWORD attributes = GetFileAttributesW(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
 
-        // 8. The content replaces the file whole, or the file stays as it was
+        // The content replaces the file whole, or the file stays as it was
         // (a file in use gives a sharing violation).
         download.Install();
         return true;

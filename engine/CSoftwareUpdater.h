@@ -72,12 +72,15 @@ public:
     // Setup files and external programs.
     // The application folder's "Setups" folder, the cache of setup files.
     CString GetSetupsFolder();
+    // FetchSetupFile's answer when the file is in the Setups folder with the
+    // listed content.
+    static constexpr int kSetupFileReady = 1;
     // Brings the server's file `remoteName` into the Setups folder as
-    // `localName`, unless a copy with the listed MD5 is there: 1 with its
-    // path in localPath; 6 when the server lists no such file or localName
-    // is not a plain file name; 7 when the answer is no file list or the
-    // download failed; 8 when the request failed. localPath is empty but
-    // on 1.
+    // `localName`, unless a copy with the listed MD5 is there:
+    // kSetupFileReady with its path in localPath; 6 when the server lists no
+    // such file or localName is not a plain file name; 7 when the answer is
+    // no file list or the download failed; 8 when the request failed.
+    // localPath is empty but on kSetupFileReady.
     int FetchSetupFile(CMAJWeb& web, const CString& remoteName, const CString& localName,
                        CString& localPath);
     // Starts the program through the shell and blocks until it ends, with

@@ -28,7 +28,7 @@ CString WithoutExtension(const CString& name)
 
 int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
 {
-    // 1. The updater's base name.
+    // The updater's base name.
     CString base;
     if (config) {
         const CString& updaterFile = config->UpdaterFile;
@@ -39,12 +39,12 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
         base = L"SolmereVUZ";
     }
 
-    // 2. The three names, always bare.
+    // Its three names, always bare: the old copy, the program, the new copy.
     const CString files[3] = {base + L".bak", base + L".exe", base + L".tmp"};
     const CString& exe = files[1];
     const CString& tmp = files[2];
 
-    // 3. Is the running program the configured updater?
+    // Is the running program the configured updater?
     bool exeDiffers = false;
     CString moduleName;
     if (GetFileName(GetModulePath(), moduleName) &&
@@ -53,7 +53,7 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
         ReportStep(L"Changement d'exécutable de mise à jour", 0);
     }
 
-    // 4. Does the rest of the run need rights this process lacks?
+    // Does the rest of the run need rights this process lacks?
     bool needElevation = false;
     if (!IsProcessElevated()) {
         if (ShouldUpdateLinks()) {
@@ -67,19 +67,21 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
             ReportStep(L"Élévation requise", 0);
     }
 
-    // 5.-6. The server's entry for the updater.
+    // The server's entry for the updater.
     std::vector<FileEntry> list;
     if (const int failure = GetFileListOf(web, exe, list); failure != 0)
         return failure;
 
-    // 7. Only an entry of exactly that name counts.
+    // Only an entry of exactly that name counts.
     auto entry = std::find_if(list.begin(), list.end(), [&](const FileEntry& e) {
         return std::wcscmp(e.name, exe) == 0;
     });
     if (entry == list.end())
         return UpdateResult::UpToDate;
 
-    // 8.-10.
+    // A copy that differs from the server's is fetched as the ".tmp" and
+    // swapped in by "update.bat"; a current one is restarted by it when it
+    // runs under another name or needs elevation.
     bool restart = exeDiffers || needElevation;
     CString local = CombinePath(params->applicationFolder, exe);
     if (!VerifyFileMD5(local, entry->md5)) {

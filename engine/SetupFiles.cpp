@@ -6,13 +6,6 @@
 #include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 
-namespace {
-
-// The file is in the Setups folder with the listed content.
-constexpr int kSetupFileReady = 1;
-
-} // namespace
-
 CString CSoftwareUpdater::GetSetupsFolder()
 {
     return CombinePath(params->applicationFolder, L"Setups");
@@ -21,22 +14,20 @@ CString CSoftwareUpdater::GetSetupsFolder()
 int CSoftwareUpdater::FetchSetupFile(CMAJWeb& web, const CString& remoteName,
                                      const CString& localName, CString& localPath)
 {
-    // 1.
     localPath.Empty();
 
-    // 2.-3. The server's list entry of the file, asked on every call.
+    // The server's list entry of the file, asked on every call.
     std::vector<FileEntry> list;
     if (const int failure = GetFileListOf(web, remoteName, list); failure != 0)
         return failure;
 
-    // 4.
     if (list.empty())
         return UpdateResult::InvalidConfiguration;
 
-    // 5. Only the first entry counts; its "nom" and "dossier" are not used.
+    // Only the first entry counts; its "nom" and "dossier" are not used.
     const FileEntry& entry = list.front();
 
-    // 6. The local name comes from the configuration: one that would lead
+    // The local name comes from the configuration: one that would lead
     // out of the Setups folder is refused, and so is a Setups folder that
     // leads elsewhere through a link.
     const CString setups = GetSetupsFolder();
@@ -48,11 +39,11 @@ int CSoftwareUpdater::FetchSetupFile(CMAJWeb& web, const CString& remoteName,
         return UpdateResult::DownloadError;
     localPath = CombinePath(setups, localName);
 
-    // 7. A cached copy with the right content is used as it is.
+    // A cached copy with the right content is used as it is.
     if (PathFileExistsW(localPath) && VerifyFileMD5(localPath, entry.md5))
         return kSetupFileReady;
 
-    // 8.
+    // Otherwise it is downloaded.
     report->Progress(0, entry.compressedSize);
     int received = 0;
     if (!web.GetFile(localName, setups, entry.md5, entry.md5gz, &received, entry.compressedSize)) {
@@ -66,7 +57,6 @@ void CSoftwareUpdater::ExecuteAndWait(const wchar_t* verb, const wchar_t* file,
                                       const wchar_t* parameters, const wchar_t* directory,
                                       int showCommand)
 {
-    // 1.
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS; // a process handle to wait for
@@ -77,7 +67,7 @@ void CSoftwareUpdater::ExecuteAndWait(const wchar_t* verb, const wchar_t* file,
     info.lpDirectory = directory;
     info.nShow = showCommand;
 
-    // 2.-3. The exit code is not read: the callers judge by the effect.
+    // The exit code is not read: the callers judge by the effect.
     if (ShellExecuteExW(&info)) {
         if (info.hProcess != nullptr) {
             WaitForSingleObject(info.hProcess, INFINITE);
@@ -86,7 +76,8 @@ void CSoftwareUpdater::ExecuteAndWait(const wchar_t* verb, const wchar_t* file,
         return;
     }
 
-    // 4. The update goes on as if the program had run.
+    // A program that cannot be started is reported; the update goes on as
+    // if it had run.
     const DWORD error = GetLastError();
     ReportStatus(ReportKind::ExternalSetupError, error, CString(file));
 }

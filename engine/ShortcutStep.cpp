@@ -26,33 +26,33 @@ CString CSoftwareUpdater::GetMainFileInFolder()
 
 bool CSoftwareUpdater::ShouldUpdateLinks()
 {
-    if (!config)                                    // 1.
+    if (!config)
         return false;
-    if (params->software != g_strProductCode)       // 2. "Velk" is not "VELK"
+    if (params->software != g_strProductCode)       // "Velk" is not "VELK"
         return false;
-    if (config->MainFile.IsEmpty())                 // 3.
+    if (config->MainFile.IsEmpty())
         return false;
-    if (params->executable.IsEmpty())               // 4.
+    if (params->executable.IsEmpty())
         return false;
-    return lstrcmpiW(params->executable, config->MainFile) != 0; // 5.
+    return lstrcmpiW(params->executable, config->MainFile) != 0;
 }
 
 int CSoftwareUpdater::UpdateExecutableLocation()
 {
-    // 1. A main file that names nothing in the application folder is no
+    // A main file that names nothing in the application folder is no
     // reason to touch the shortcuts either.
     if (!ShouldUpdateLinks() || GetMainFileInFolder().IsEmpty()) {
         restartExecutable = params->executable;
         return UpdateResult::UpToDate;
     }
 
-    // 2.-3.
+    // From the executable the updater was started for to the main file.
     ReportStep(L"ShouldUpdateLinks --> TRUE", 0);
     const CString oldPath = CombinePath(params->applicationFolder, params->executable);
     const CString mainFile = GetMainFileInFolder();
     const CString newPath = CombinePath(params->applicationFolder, mainFile);
 
-    // 4. Once per run, on this thread; StartUpdate uninitialises it.
+    // COM once per run, on this thread; StartUpdate uninitialises it.
     if (!comInitialized) {
         ReportStep(L"UpdateExecutableLocation — CoInitializeEx", 0);
         const HRESULT initialized = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -61,7 +61,6 @@ int CSoftwareUpdater::UpdateExecutableLocation()
         comInitialized = true;
     }
 
-    // 5.
     LinkUpdateContext context;
     context.reporter = this;
     context.productCode = &g_strProductCode;
@@ -71,7 +70,7 @@ int CSoftwareUpdater::UpdateExecutableLocation()
     context.errorSeen = false;
     int result = UpdateResult::UpToDate;
 
-    // 6. Both calls are always made.
+    // The public and the user's desktop; both calls are always made.
     ReportStep(L"UpdateExecutableLocation — UpdateDesktopLinks", 0);
     const bool publicDesktop = context.UpdateOrCheckLinks(FOLDERID_PublicDesktop, CString(), false);
     const bool desktop = context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false);
@@ -80,7 +79,7 @@ int CSoftwareUpdater::UpdateExecutableLocation()
         result = UpdateResult::Updated;
     }
 
-    // 7.
+    // The common and the user's start menu, with their sub-folders.
     ReportStep(L"UpdateExecutableLocation — UpdateMenu", 0);
     const bool commonMenu = context.UpdateOrCheckLinks(FOLDERID_CommonPrograms, CString(), true);
     const bool menu = context.UpdateOrCheckLinks(FOLDERID_Programs, CString(), true);
@@ -89,18 +88,17 @@ int CSoftwareUpdater::UpdateExecutableLocation()
         result = UpdateResult::Updated;
     }
 
-    // 8.
+    // The shortcuts pinned to the task bar.
     ReportStep(L"UpdateExecutableLocation — UpdateTaskBar", 0);
     if (context.UpdateOrCheckLinks(FOLDERID_QuickLaunch, L"User Pinned\\TaskBar", false)) {
         ReportStep(L"UpdateExecutableLocation — Task bar updated", 0);
         result = UpdateResult::Updated;
     }
 
-    // 9. The restart name is the main file relative to the application folder.
+    // The restart name is the main file relative to the application folder.
     ReportStep(L"UpdateExecutableLocation — updating restart EXE file name", 0);
     restartExecutable = mainFile;
 
-    // 10.-11.
     if (context.errorSeen)
         ReportStep(L"UpdateExecutableLocation — errors were found", 0);
     return result;

@@ -17,11 +17,10 @@ constexpr DWORD kVersionBufferBytes = 40;
 
 int CSoftwareUpdater::UpdateSqlDrivers(CMAJWeb& web, bool /*is64BitOs*/)
 {
-    // 1.
     if (!config)
         return UpdateResult::UpToDate;
 
-    // 2.-4. One failure is not hidden by a later success.
+    // One failure is not hidden by a later success.
     int r = UpdateResult::UpToDate;
     for (const auto& [setupName, record] : config->ODBCDrivers) {
         if (!IsSqlDriverInstalled(record))
@@ -41,12 +40,11 @@ bool CSoftwareUpdater::IsSqlDriverInstalled(const OdbcDriverRecord& record)
 
 bool CSoftwareUpdater::GetMicrosoftProductVersion(const CString& productName, CString& version)
 {
-    // 1.-2.
     version.Empty();
     CString key;
     key.Format(L"SOFTWARE\\Microsoft\\%s\\CurrentVersion", productName);
 
-    // 3. The process's own view: the 32-bit one on 64-bit Windows.
+    // The process's own view: the 32-bit one on 64-bit Windows.
     HKEY handle = nullptr;
     LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, // root
                                    key,                // the driver's key
@@ -58,7 +56,6 @@ bool CSoftwareUpdater::GetMicrosoftProductVersion(const CString& productName, CS
         return false;
     }
 
-    // 4.-7.
     CString text;
     status = QueryStringValue(handle, L"Version", kVersionBufferBytes, text);
     RegCloseKey(handle);
@@ -73,13 +70,13 @@ bool CSoftwareUpdater::GetMicrosoftProductVersion(const CString& productName, CS
 int CSoftwareUpdater::RunSetup(CMAJWeb& web, const CString& setupName,
                                const OdbcDriverRecord& record)
 {
-    // 1.
     CString setupPath;
     const int fetched = FetchSetupFile(web, record.Source, setupName, setupPath);
-    if (fetched != 1)
+    if (fetched != kSetupFileReady)
         return fetched;
 
-    // 2. /i "C:\App\Setups\D.msi" APPGUID={...} arguments
+    // The package, the application's GUID, the configured arguments:
+    //     /i "C:\App\Setups\D.msi" APPGUID={...} arguments
     CString parameters = L"/i \"" + setupPath + L"\"";
     if (config && !IsEqualGUID(config->AppId, GUID_NULL)) {
         WCHAR guid[39] = {};
@@ -93,10 +90,10 @@ int CSoftwareUpdater::RunSetup(CMAJWeb& web, const CString& setupName,
         parameters += record.Arguments;
     }
 
-    // 3. The package's own dialogs show; the update waits for msiexec.
+    // The package's own dialogs show; the update waits for msiexec.
     ExecuteAndWait(L"open", L"msiexec", parameters, params->applicationFolder, SW_SHOW);
 
-    // 4. msiexec is judged by its effect.
+    // msiexec is judged by its effect.
     return IsSqlDriverInstalled(record) ? UpdateResult::Updated
                                         : UpdateResult::ExternalSetupFailed;
 }

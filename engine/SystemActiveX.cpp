@@ -106,7 +106,7 @@ int CSoftwareUpdater::UpdateActiveX(CMAJWeb& web, bool is64BitOs, const CString&
 
     CString localPath;
     const int fetched = FetchSetupFile(web, info.Source, fileName, localPath);
-    if (fetched != 1)
+    if (fetched != kSetupFileReady)
         return fetched;
 
     CString systemFolder;
