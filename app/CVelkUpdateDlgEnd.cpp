@@ -3,6 +3,7 @@
 #include "app/CVelkUpdateDlg.h"
 
 #include "support/BatchWords.h"
+#include "support/CodePageText.h"
 #include "support/FolderBoundary.h"
 #include "support/ProcessElevation.h"
 
@@ -12,18 +13,6 @@
 // helpers
 // ---------------------------------------------------------------------------
 namespace {
-
-// The text in the thread's ANSI code page; what it cannot hold becomes "?".
-std::string ToAnsi(const CString& text)
-{
-    const int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text, text.GetLength(), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_THREAD_ACP, 0, text, text.GetLength(), bytes.data(), size,
-                            nullptr, nullptr);
-    return bytes;
-}
 
 constexpr const wchar_t* RestartBatchName = L"Restart.bat";
 
@@ -128,8 +117,9 @@ void CVelkUpdateDlg::FinishUpdate(int result)
 
 void CVelkUpdateDlg::RestartThroughExplorer(const CString& restartExecutable)
 {
+    // In the thread's ANSI code page; what it cannot hold becomes "?".
     const std::string bytes =
-        ToAnsi(MakeRestartBatchText(params.applicationFolder, restartExecutable));
+        ToCodePage(MakeRestartBatchText(params.applicationFolder, restartExecutable), CP_THREAD_ACP);
     {
         ThrowIfSymbolicLink(RestartBatchName);
         CFile batch(RestartBatchName, CFile::modeCreate | CFile::modeWrite);

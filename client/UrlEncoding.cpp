@@ -1,6 +1,8 @@
 // The URL encoding of the login form's values.
 #include "client/UrlEncoding.h"
 
+#include "support/CodePageText.h"
+
 // ---------------------------------------------------------------------------
 // helpers
 // ---------------------------------------------------------------------------
@@ -19,21 +21,8 @@ bool IsUnreserved(unsigned char c)
 // ---------------------------------------------------------------------------
 std::string UrlEncodeUtf8(const CString& text)
 {
-    int length = lstrlenW(text.GetString());   // the conversion ends at the first NUL
-    std::string utf8;
-    if (length > 0) {
-        int size = WideCharToMultiByte(CP_UTF8,           // to UTF-8
-                                       0,                 // no flags
-                                       text.GetString(),  // the text
-                                       length,            // without its NUL
-                                       nullptr, 0,        // size query
-                                       nullptr, nullptr); // no default character
-        if (size > 0) {
-            utf8.resize(static_cast<std::size_t>(size));
-            WideCharToMultiByte(CP_UTF8, 0, text.GetString(), length, utf8.data(), size, nullptr,
-                                nullptr);
-        }
-    }
+    // The conversion ends at the first NUL.
+    const std::string utf8 = ToCodePage(CString(text.GetString()), CP_UTF8);
     std::string out;
     UrlEncodeBytes(out, utf8);
     return out;

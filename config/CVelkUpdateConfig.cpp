@@ -1,12 +1,12 @@
 // Reading the update configuration "VelkUpdate.xml" into its record.
 #include "config/CVelkUpdateConfig.h"
 
+#include "support/CodePageText.h"
 #include "support/PathAndVersion.h"
 #include "support/XmlText.h"
 
 #include <tinyxml2.h>
 
-#include <cstring>
 #include <functional>
 
 // ---------------------------------------------------------------------------
@@ -14,24 +14,11 @@
 // ---------------------------------------------------------------------------
 namespace {
 
-// UTF-8 bytes as wide text; null gives "". Invalid bytes are replaced.
-CString FromUtf8(const char* bytes)
-{
-    if (bytes == nullptr || *bytes == '\0')
-        return CString();
-    const int byteCount = static_cast<int>(std::strlen(bytes));
-    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, byteCount, nullptr, 0);
-    CString text;
-    const int written = MultiByteToWideChar(CP_UTF8, 0, bytes, byteCount, text.GetBuffer(length), length);
-    text.ReleaseBuffer(written);
-    return text;
-}
-
 // An attribute's value decoded from UTF-8 whatever the document declares;
 // "" when the attribute is missing.
 CString GetAttributeText(const tinyxml2::XMLElement* item, const char* name)
 {
-    return FromUtf8(item->Attribute(name));
+    return FromCodePage(item->Attribute(name), CP_UTF8);
 }
 
 } // namespace
@@ -181,7 +168,7 @@ OdbcDriverRecord CVelkUpdateConfig::ParseOdbcDriverRecord(const tinyxml2::XMLEle
 
 void CVelkUpdateConfig::ThrowConfigException(DWORD code, const char* elementName)
 {
-    throw CVelkUpdateConfigException(code, FromUtf8(elementName));
+    throw CVelkUpdateConfigException(code, FromCodePage(elementName, CP_UTF8));
 }
 
 void CVelkUpdateConfig::ThrowDuplicateEntry(const CString& key)

@@ -18,24 +18,11 @@ CString ChildText(const tinyxml2::XMLElement* parent, const char* name, bool utf
     return GetXmlElementText(parent->FirstChildElement(name), utf8, CString());
 }
 
-// The element's text bytes, found as GetXmlElementText finds them: the first
-// child that is not a comment, when it is text.
-const char* ElementBytes(const tinyxml2::XMLElement* element)
-{
-    if (!element)
-        return nullptr;
-    const tinyxml2::XMLNode* node = element->FirstChild();
-    while (node && node->ToComment())
-        node = node->NextSibling();
-    const tinyxml2::XMLText* text = node ? node->ToText() : nullptr;
-    return text ? text->Value() : nullptr;
-}
-
 // A decimal number from the element's bytes, without code-page conversion;
 // 0 when it has no text or the value does not fit in 32 signed bits.
 int ChildNumber(const tinyxml2::XMLElement* parent, const char* name)
 {
-    const char* text = ElementBytes(parent->FirstChildElement(name));
+    const char* text = GetXmlElementBytes(parent->FirstChildElement(name));
     if (!text)
         return 0;
     errno = 0;

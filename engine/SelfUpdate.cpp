@@ -5,9 +5,11 @@
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
 #include "support/BatchWords.h"
+#include "support/CodePageText.h"
 #include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 #include "support/ProcessElevation.h"
+#include "support/SystemInfo.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -59,9 +61,7 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
         if (ShouldUpdateLinks()) {
             needElevation = true;
         } else {
-            BOOL wow64 = FALSE;
-            bool isWow64 = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-            needElevation = UpdateSystemActiveXFiles(web, isWow64, false) != 0;
+            needElevation = UpdateSystemActiveXFiles(web, Is64BitOs(), false) != 0;
         }
         if (needElevation)
             ReportStep(L"Élévation requise", 0);
@@ -150,14 +150,7 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
     text.Replace(L"%", L"%%");
 
     // The batch file is in the ANSI code page, without BOM or terminator.
-    std::string bytes;
-    int size = WideCharToMultiByte(CP_THREAD_ACP, 0, text, text.GetLength(), nullptr, 0, nullptr,
-                                   nullptr);
-    if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        WideCharToMultiByte(CP_THREAD_ACP, 0, text, text.GetLength(), bytes.data(), size, nullptr,
-                            nullptr);
-    }
+    const std::string bytes = ToCodePage(text, CP_THREAD_ACP);
 
     if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
         ReportStatus(ReportKind::FileCreateError, fault, path);

@@ -1,4 +1,5 @@
-// System information put into text.
+// System information: texts for the log and the dialog, and the bitness of
+// Windows.
 #include "support/SystemInfo.h"
 
 #include <cstring>
@@ -52,4 +53,10 @@ CString GetModuleFileVersion()
                        LOWORD(info->dwFileVersionLS));
     }
     return version;
+}
+
+bool Is64BitOs()
+{
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }

@@ -1,4 +1,5 @@
-// System information put into text.
+// System information: texts for the log and the dialog, and the bitness of
+// Windows.
 #pragma once
 
 #include "platform/afx/afx.h"
@@ -11,3 +12,7 @@ CString GetSystemErrorMessage(DWORD code);
 // from a copy of its version resource; empty when the resource or its fixed
 // part is missing.
 CString GetModuleFileVersion();
+
+// True when this 32-bit program runs on 64-bit Windows (IsWow64Process
+// succeeds and says so); false otherwise, a failed test included.
+bool Is64BitOs();

@@ -1,30 +1,11 @@
 // Element texts of parsed XML documents as CStrings.
 #include "support/XmlText.h"
 
+#include "support/CodePageText.h"
+
 #include <cstring>
 
 namespace {
-
-// The first child that is not a comment, when it is text (plain or CDATA).
-const tinyxml2::XMLText* FindElementText(const tinyxml2::XMLElement& element)
-{
-    const tinyxml2::XMLNode* child = element.FirstChild();
-    while (child != nullptr && child->ToComment() != nullptr)
-        child = child->NextSibling();
-    return child != nullptr ? child->ToText() : nullptr;
-}
-
-CString Decode(const char* bytes, UINT codePage)
-{
-    const int byteCount = static_cast<int>(std::strlen(bytes));
-    if (byteCount == 0)
-        return CString();
-    const int length = MultiByteToWideChar(codePage, 0, bytes, byteCount, nullptr, 0);
-    CString text;
-    const int written = MultiByteToWideChar(codePage, 0, bytes, byteCount, text.GetBuffer(length), length);
-    text.ReleaseBuffer(written);
-    return text;
-}
 
 // The end of the section that begins at `at` with `open`, or npos when
 // none begins there.
@@ -74,10 +55,19 @@ CString GetXmlElementText(const tinyxml2::XMLElement* element, bool utf8, CStrin
 {
     if (element == nullptr)
         return defaultValue;
-    const tinyxml2::XMLText* text = FindElementText(*element);
-    if (text == nullptr || text->Value() == nullptr)
-        return CString();
-    return Decode(text->Value(), utf8 ? CP_UTF8 : CP_THREAD_ACP);
+    return FromCodePage(GetXmlElementBytes(element), utf8 ? CP_UTF8 : CP_THREAD_ACP);
+}
+
+const char* GetXmlElementBytes(const tinyxml2::XMLElement* element)
+{
+    if (element == nullptr)
+        return nullptr;
+    // The first child that is not a comment, when it is text (plain or CDATA).
+    const tinyxml2::XMLNode* child = element->FirstChild();
+    while (child != nullptr && child->ToComment() != nullptr)
+        child = child->NextSibling();
+    const tinyxml2::XMLText* text = child != nullptr ? child->ToText() : nullptr;
+    return text != nullptr ? text->Value() : nullptr;
 }
 
 bool IsXmlDocumentUtf8(const tinyxml2::XMLDocument* document)

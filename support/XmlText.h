@@ -14,6 +14,10 @@
 // with anything but text) gives "" whatever defaultValue is.
 CString GetXmlElementText(const tinyxml2::XMLElement* element, bool utf8, CString defaultValue);
 
+// The undecoded bytes of the text that GetXmlElementText decodes; null for a
+// null element or an element without text.
+const char* GetXmlElementBytes(const tinyxml2::XMLElement* element);
+
 // The XML text with every character reference that tinyxml2 would decode
 // to U+0000 ("&#0;", "&#x00;", ...) replaced by "?", CDATA sections and
 // comments left alone. XML has no NUL character; decoded, one would end the
