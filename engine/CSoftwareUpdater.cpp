@@ -7,11 +7,35 @@
 #include "engine/UpdateOrder.h"
 #include "support/PathAndVersion.h"
 #include "support/ProductNames.h"
+#include "support/SystemInfo.h"
 #include "support/XmlText.h"
 
 #include <tinyxml2.h>
 
 #include <algorithm>
+
+namespace {
+
+// Uninitialises COM on this thread when the scope ends, if the run
+// initialised it (the shortcut step does, once per run).
+class ComUninitializer {
+public:
+    explicit ComUninitializer(bool& initialized) : m_initialized(initialized) {}
+    ~ComUninitializer()
+    {
+        if (m_initialized) {
+            CoUninitialize();
+            m_initialized = false;
+        }
+    }
+    ComUninitializer(const ComUninitializer&) = delete;
+    ComUninitializer& operator=(const ComUninitializer&) = delete;
+
+private:
+    bool& m_initialized;
+};
+
+} // namespace
 
 CSoftwareUpdater::CSoftwareUpdater(LaunchParameters* params,
                                    Solmere::Utilities::IReportProgress* report)
@@ -29,19 +53,16 @@ void CSoftwareUpdater::SetConfig(std::unique_ptr<CVelkUpdateConfig> loaded)
 void CSoftwareUpdater::StartUpdate()
 {
     try {
-        int result = RunUpdate();
-        if (comInitialized) {
-            CoUninitialize();
-            comInitialized = false;
+        int result = UpdateResult::NotCompleted;
+        {
+            // COM goes before the end is reported, however the run ends.
+            const ComUninitializer com(comInitialized);
+            result = RunUpdate();
         }
         report->UpdateFinished(result, restartExecutable);
     } catch (...) {
         ReportError(static_cast<int>(ReportKind::GeneralError), std::current_exception(), CString(),
                     L"Start update");
-        if (comInitialized) {
-            CoUninitialize();
-            comInitialized = false;
-        }
         report->UpdateFinished(UpdateResult::NotCompleted, CString());
     }
     // Nothing follows: the dialog may destroy the engine once it has the end.
@@ -72,8 +93,7 @@ int CSoftwareUpdater::RunUpdate()
     }
 
     ReportStep(L"Is64BitOs", 0);
-    BOOL wow64 = FALSE;
-    bool is64BitOs = IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+    const bool is64BitOs = Is64BitOs();
 
     ReportStep(L"IsUsingVelkUpdateXml", 0);
     bool usingConfigFile = false;
@@ -168,9 +188,14 @@ int CSoftwareUpdater::RunUpdate()
     return r;
 }
 
+CString CSoftwareUpdater::GetLocalFileListPath() const
+{
+    return CombinePath(params->applicationFolder, L"version.xml");
+}
+
 void CSoftwareUpdater::ReadLocalFileList(std::vector<FileEntry>& installed)
 {
-    CString path = CombinePath(params->applicationFolder, L"version.xml");
+    const CString path = GetLocalFileListPath();
 
     // Opened by its wide path, so that a folder named in any script is read
     // back; tinyxml2 then reads the stream.

@@ -156,6 +156,9 @@ public:
     const KeptPaths* GetKeptPaths() const { return kept.get(); }
 
 private:
+    // The local copy of the last server list: "version.xml" in the
+    // application folder.
+    CString GetLocalFileListPath() const;
     // The installed list: the local copy of the last server list.
     void ReadLocalFileList(std::vector<FileEntry>& installed);
     // Asks the server for the list of the one file `remoteName` and reads it

@@ -22,6 +22,16 @@ struct ComparePathsDeepestFirst {
     }
 };
 
+// Every file the new list names must survive, whatever the letter case in
+// which the installed list or the folder names it; nor is the running
+// updater removed, should the last list have named it.
+void KeepListedFiles(KeptPaths& kept, const std::vector<FileEntry>& server)
+{
+    for (const FileEntry& entry : server)
+        kept.keptFiles.insert(CanonicalPath(CombinePath(NormalizeSlashes(entry.folder), entry.name)));
+    kept.keptFiles.insert(CanonicalPath(GetModulePath()));
+}
+
 } // namespace
 
 void CSoftwareUpdater::DeleteObsoleteFiles(const std::vector<FileEntry>& installed,
@@ -33,12 +43,7 @@ void CSoftwareUpdater::DeleteObsoleteFiles(const std::vector<FileEntry>& install
         DeleteUnlistedFiles(server);
         return;
     }
-    // Every file the new list names must survive, whatever the letter case
-    // in which the installed list names it.
-    for (const FileEntry& entry : server)
-        kept->keptFiles.insert(CanonicalPath(CombinePath(NormalizeSlashes(entry.folder), entry.name)));
-    // Nor is the running updater removed, should the last list have named it.
-    kept->keptFiles.insert(CanonicalPath(GetModulePath()));
+    KeepListedFiles(*kept, server);
     DeleteStaleInstalledFiles(installed);
 }
 
@@ -48,13 +53,11 @@ void CSoftwareUpdater::DeleteUnlistedFiles(const std::vector<FileEntry>& server)
     CString setups = GetSetupsFolder();
 
     kept->keptFolders.insert(applicationFolder);
-    for (const FileEntry& entry : server)
-        kept->keptFiles.insert(CanonicalPath(CombinePath(NormalizeSlashes(entry.folder), entry.name)));
-    kept->keptFiles.insert(GetModulePath());
+    KeepListedFiles(*kept, server);
     // The updater's own state: the list of what is installed, which this run
     // has just written (without it the next run would fetch everything
     // again), and the log that is recording this run.
-    kept->keptFiles.insert(CanonicalPath(CombinePath(applicationFolder, L"version.xml")));
+    kept->keptFiles.insert(CanonicalPath(GetLocalFileListPath()));
     kept->keptFiles.insert(CanonicalPath(CombinePath(applicationFolder, L"VelkUpdate.log")));
 
     CFileSearch search(applicationFolder, L"*.*");

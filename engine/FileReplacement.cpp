@@ -352,7 +352,7 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
     }
 
     // The server's list becomes the local one, byte for byte.
-    CString listPath = CombinePath(params->applicationFolder, L"version.xml");
+    const CString listPath = GetLocalFileListPath();
     if (const DWORD fault = CheckPathInFolder(listPath, params->applicationFolder); fault != 0) {
         ReportStatus(ReportKind::FileCreateError, fault, listPath);
         return UpdateResult::FileUpdateError;
