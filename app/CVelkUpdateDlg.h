@@ -133,6 +133,11 @@ private:
     // Ends the dialog after an initialisation that failed before the
     // callback existed, showing the error unless "/silent" is known.
     void EndAfterFailedStart(std::exception_ptr error);
+    // The update under "/silent": the whole run on this thread, then the
+    // batch file it asked for and its result line.
+    void RunSilentUpdate();
+    // The worker thread that runs the update, g_updateRunning set first.
+    void StartUpdateThread();
     void PlaceLogo();
     // One entry without category, when the log exists.
     void WriteLog(const CString& text);

@@ -109,34 +109,42 @@ void CVelkUpdateDlg::OnBnClickedOk()
             }
         }
 
-        // "/silent": the whole run here, then at most the batch file,
-        // and the result line; nothing is restarted and no box is shown.
-        if (params.silentMode) {
-            UpdateThreadProc(this);
-            MSG message;
-            if (PeekMessageW(&message, m_hWnd, WM_RUN_BATCH_FILE, WM_RUN_BATCH_FILE, PM_REMOVE))
-                OnRunBatchFile(message.wParam, message.lParam);
-            if (PeekMessageW(&message, m_hWnd, WM_UPDATE_FINISHED, WM_UPDATE_FINISHED, PM_REMOVE))
-                LogRunResult(static_cast<int>(message.wParam));
-            return;
-        }
-
-        // The worker. The flag goes up before it exists, so that no
-        // close request can free what it is about to use.
-        WriteLog(IDS_STARTING_UPDATE_THREAD);
-        g_updateRunning.exchange(true);
-        CWinThread* worker = nullptr;
-        try {
-            worker = AfxBeginThread(UpdateThreadProc, this);
-        } catch (...) {
-            g_updateRunning.exchange(false);
-            throw;
-        }
-        if (!worker)
-            g_updateRunning.exchange(false);
+        if (params.silentMode)
+            RunSilentUpdate();
+        else
+            StartUpdateThread();
     } catch (...) {
         ReportException(std::current_exception(), L"Button click");
     }
+}
+
+void CVelkUpdateDlg::RunSilentUpdate()
+{
+    // The whole run here, then at most the batch file, and the result line;
+    // nothing is restarted and no box is shown.
+    UpdateThreadProc(this);
+    MSG message;
+    if (PeekMessageW(&message, m_hWnd, WM_RUN_BATCH_FILE, WM_RUN_BATCH_FILE, PM_REMOVE))
+        OnRunBatchFile(message.wParam, message.lParam);
+    if (PeekMessageW(&message, m_hWnd, WM_UPDATE_FINISHED, WM_UPDATE_FINISHED, PM_REMOVE))
+        LogRunResult(static_cast<int>(message.wParam));
+}
+
+void CVelkUpdateDlg::StartUpdateThread()
+{
+    // The flag goes up before the worker exists, so that no close request
+    // can free what it is about to use.
+    WriteLog(IDS_STARTING_UPDATE_THREAD);
+    g_updateRunning.exchange(true);
+    CWinThread* worker = nullptr;
+    try {
+        worker = AfxBeginThread(UpdateThreadProc, this);
+    } catch (...) {
+        g_updateRunning.exchange(false);
+        throw;
+    }
+    if (!worker)
+        g_updateRunning.exchange(false);
 }
 
 UINT UpdateThreadProc(LPVOID parameter)

@@ -103,27 +103,10 @@ int CSoftwareUpdater::RunUpdate()
     });
     if (configEntry != serverList.end()) {
         usingConfigFile = true;
-        FileEntry entry = *configEntry;
 
         ReportStep(L"GetVelkUpdateXml", 0);
-        int received = 0;
-        if (!CheckWriteTarget(entry.folder, entry.name) ||
-            !web.GetFile(entry.name, entry.folder, entry.md5, entry.md5gz, &received,
-                         entry.compressedSize)) {
-            ReportStep(L"Erreur de GetVelkUpdateXml", 0);
-            return UpdateResult::DownloadError;
-        }
-        // Read whole to be parsed: no larger than a whole answer may be.
-        const CString configPath = CombinePath(entry.folder, entry.name);
-        CFileStatus configStatus;
-        if (CFile::GetStatus(configPath, configStatus) &&
-            configStatus.m_size > CMAJWeb::largestWholeAnswer) {
-            ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, configPath);
-            ReportStep(L"Erreur de GetVelkUpdateXml", 0);
-            return UpdateResult::DownloadError;
-        }
         std::string configText;
-        if (!VerifyFileMD5Buffered(configPath, entry.md5, configText)) {
+        if (!GetConfigFileText(web, *configEntry, configText)) {
             ReportStep(L"Erreur de GetVelkUpdateXml", 0);
             return UpdateResult::DownloadError;
         }
@@ -186,6 +169,23 @@ int CSoftwareUpdater::RunUpdate()
 
     ReportStep(L"Fin de la mise à jour", 0);
     return r;
+}
+
+bool CSoftwareUpdater::GetConfigFileText(CMAJWeb& web, const FileEntry& entry, std::string& text)
+{
+    int received = 0;
+    if (!CheckWriteTarget(entry.folder, entry.name) ||
+        !web.GetFile(entry.name, entry.folder, entry.md5, entry.md5gz, &received,
+                     entry.compressedSize))
+        return false;
+    // Read whole to be parsed: no larger than a whole answer may be.
+    const CString path = CombinePath(entry.folder, entry.name);
+    CFileStatus status;
+    if (CFile::GetStatus(path, status) && status.m_size > CMAJWeb::largestWholeAnswer) {
+        ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, path);
+        return false;
+    }
+    return VerifyFileMD5Buffered(path, entry.md5, text);
 }
 
 CString CSoftwareUpdater::GetLocalFileListPath() const

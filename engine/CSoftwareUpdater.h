@@ -156,11 +156,23 @@ public:
     const KeptPaths* GetKeptPaths() const { return kept.get(); }
 
 private:
+    // Downloads the configuration file of the server's list into its place
+    // and reads it back whole into `text`, checked against the listed MD5; a
+    // failure is reported and gives false.
+    bool GetConfigFileText(CMAJWeb& web, const FileEntry& entry, std::string& text);
+    // Whether the rest of the run needs rights that this process lacks: it
+    // is not elevated, and the shortcuts are to be re-pointed or a system
+    // ActiveX control needs work. Reported when true.
+    bool IsElevationNeeded(CMAJWeb& web);
     // The local copy of the last server list: "version.xml" in the
     // application folder.
     CString GetLocalFileListPath() const;
     // The installed list: the local copy of the last server list.
     void ReadLocalFileList(std::vector<FileEntry>& installed);
+    // The server's list becomes the local one, byte for byte; a path outside
+    // the application folder or a failed write is reported (FileCreateError)
+    // and gives false, the old list then staying as it was.
+    bool WriteLocalFileList(const std::string& serverListText);
     // Asks the server for the list of the one file `remoteName` and reads it
     // into `list`: 0 when it was read, ConnectionError when the request
     // failed, DownloadError when the answer is not a file list.

@@ -351,23 +351,29 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
             return UpdateResult::DownloadError; // the local list stays as it was
     }
 
-    // The server's list becomes the local one, byte for byte.
-    const CString listPath = GetLocalFileListPath();
-    if (const DWORD fault = CheckPathInFolder(listPath, params->applicationFolder); fault != 0) {
-        ReportStatus(ReportKind::FileCreateError, fault, listPath);
+    if (!WriteLocalFileList(serverListText))
         return UpdateResult::FileUpdateError;
-    }
-    try {
-        WriteWholeFile(listPath, serverListText);   // the old list stays until the new one is whole
-    } catch (...) {
-        ReportError(static_cast<int>(ReportKind::FileCreateError), std::current_exception(),
-                    listPath, nullptr);
-        return UpdateResult::FileUpdateError;
-    }
 
     // A "Thumbs.db" left alone counts by its size: nothing was fetched, yet
     // the bytes to fetch were above 0.
     return fetched > 0 || total > 0 ? UpdateResult::Updated : UpdateResult::UpToDate;
+}
+
+bool CSoftwareUpdater::WriteLocalFileList(const std::string& serverListText)
+{
+    const CString path = GetLocalFileListPath();
+    if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
+        ReportStatus(ReportKind::FileCreateError, fault, path);
+        return false;
+    }
+    try {
+        WriteWholeFile(path, serverListText);   // the old list stays until the new one is whole
+    } catch (...) {
+        ReportError(static_cast<int>(ReportKind::FileCreateError), std::current_exception(), path,
+                    nullptr);
+        return false;
+    }
+    return true;
 }
 
 bool CSoftwareUpdater::VerifyFileMD5Buffered(const CString& path, const CString& expectedMd5,

@@ -55,17 +55,7 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
         ReportStep(L"Changement d'exécutable de mise à jour", 0);
     }
 
-    // Does the rest of the run need rights this process lacks?
-    bool needElevation = false;
-    if (!IsProcessElevated()) {
-        if (ShouldUpdateLinks()) {
-            needElevation = true;
-        } else {
-            needElevation = UpdateSystemActiveXFiles(web, Is64BitOs(), false) != 0;
-        }
-        if (needElevation)
-            ReportStep(L"Élévation requise", 0);
-    }
+    const bool needElevation = IsElevationNeeded(web);
 
     // The server's entry for the updater.
     std::vector<FileEntry> list;
@@ -110,6 +100,18 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
                                                                 : UpdateResult::FileUpdateError;
     }
     return UpdateResult::UpToDate;
+}
+
+bool CSoftwareUpdater::IsElevationNeeded(CMAJWeb& web)
+{
+    if (IsProcessElevated())
+        return false;
+    // The shortcuts, or a system ActiveX control (checked, not changed).
+    const bool needed =
+        ShouldUpdateLinks() || UpdateSystemActiveXFiles(web, Is64BitOs(), false) != 0;
+    if (needed)
+        ReportStep(L"Élévation requise", 0);
+    return needed;
 }
 
 bool CSoftwareUpdater::CreateRestartBatch(const CString files[3], bool swapExe, bool elevated)
