@@ -29,7 +29,7 @@ struct KindText {
     bool lastErrorLine; // a non-zero lastError adds the "Last error" line
 };
 
-constexpr KindText kindTexts[] = {
+constexpr KindText kKindTexts[] = {
     {ReportKind::GeneralError, IDS_GENERAL_ERROR, TextForm::Plain, false},
     {ReportKind::UpdateStep, IDS_UPDATE_STEP, TextForm::Plain, false},
     {ReportKind::FileIgnored, IDS_FILE_IGNORED, TextForm::Data, true},
@@ -55,7 +55,7 @@ constexpr KindText kindTexts[] = {
 
 const KindText* FindKindText(ReportKind kind)
 {
-    for (const KindText& entry : kindTexts) {
+    for (const KindText& entry : kKindTexts) {
         if (entry.kind == kind)
             return &entry;
     }
@@ -67,7 +67,7 @@ struct ResultText {
     UINT stringId;
 };
 
-constexpr ResultText resultTexts[] = {
+constexpr ResultText kResultTexts[] = {
     {UpdateResult::UpToDate, IDS_SOFTWARE_UP_TO_DATE},
     {UpdateResult::Updated, IDS_UPDATE_REQUIRED},
     {UpdateResult::ExternalSetupFailed, IDS_EXTERNAL_SETUP_FAILED},
@@ -87,7 +87,7 @@ CString LoadText(UINT id)
 }
 
 // The size of the buffer a framework exception writes its message into.
-constexpr UINT MessageBufferSize = 8192;
+constexpr UINT kMessageBufferSize = 8192;
 
 } // namespace
 
@@ -135,7 +135,7 @@ CString GetExceptionText(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (CException* exception) {
         CString message;
-        exception->GetErrorMessage(message.GetBuffer(MessageBufferSize), MessageBufferSize);
+        exception->GetErrorMessage(message.GetBuffer(kMessageBufferSize), kMessageBufferSize);
         message.ReleaseBuffer();
         if (message.IsEmpty())
             message.Format(IDS_EXCEPTION, CString(exception->GetRuntimeClass()->m_lpszClassName));
@@ -156,7 +156,7 @@ CString GetExceptionText(std::exception_ptr error)
 
 CString GetUpdateResultText(int result)
 {
-    for (const ResultText& entry : resultTexts) {
+    for (const ResultText& entry : kResultTexts) {
         if (entry.result == result)
             return LoadText(entry.stringId);
     }
@@ -182,7 +182,7 @@ void CReportProgressCallback::RunBatchFile(const CString& path, bool elevateBatc
         batchPath = path;
         elevate = elevateBatch;
     }
-    const std::lock_guard<std::mutex> guard(progressLock);
+    const std::lock_guard<std::mutex> guard(m_progressLock);
     PostWaitingCount();
     PostMessageW(dialogWindow, WM_RUN_BATCH_FILE, 0, 0);
 }
@@ -201,34 +201,34 @@ void CReportProgressCallback::UpdateFinished(int result, const CString& name)
         restartExecutable = name;
     }
     // The run's last message: after every byte count.
-    const std::lock_guard<std::mutex> guard(progressLock);
+    const std::lock_guard<std::mutex> guard(m_progressLock);
     PostWaitingCount();
     PostMessageW(dialogWindow, WM_UPDATE_FINISHED, static_cast<WPARAM>(result), 0);
 }
 
 void CReportProgressCallback::Progress(int done, int total)
 {
-    const std::lock_guard<std::mutex> guard(progressLock);
-    const bool phaseEvent = done <= 0 || total != phaseTotal || done >= total;
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    const bool phaseEvent = done <= 0 || total != m_phaseTotal || done >= total;
     if (phaseEvent) {
         PostWaitingCount();
-        phaseTotal = total;
+        m_phaseTotal = total;
         PostProgress(done, total);
-    } else if (countsOnTheirWay == 0) {
+    } else if (m_countsOnTheirWay == 0) {
         PostProgress(done, total);
     } else {
-        countWaiting = true;
-        waitingDone = done;
-        waitingTotal = total;
+        m_countWaiting = true;
+        m_waitingDone = done;
+        m_waitingTotal = total;
     }
 }
 
 void CReportProgressCallback::ProgressShown()
 {
-    const std::lock_guard<std::mutex> guard(progressLock);
-    if (countsOnTheirWay > 0)
-        --countsOnTheirWay;
-    if (countsOnTheirWay == 0)
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    if (m_countsOnTheirWay > 0)
+        --m_countsOnTheirWay;
+    if (m_countsOnTheirWay == 0)
         PostWaitingCount();
 }
 
@@ -237,15 +237,15 @@ void CReportProgressCallback::PostProgress(int done, int total)
     // (-1, -1) goes as two all-ones parameters.
     if (PostMessageW(dialogWindow, WM_UPDATE_PROGRESS, static_cast<WPARAM>(done),
                      static_cast<LPARAM>(total)))
-        ++countsOnTheirWay;
+        ++m_countsOnTheirWay;
 }
 
 void CReportProgressCallback::PostWaitingCount()
 {
-    if (!countWaiting)
+    if (!m_countWaiting)
         return;
-    countWaiting = false;
-    PostProgress(waitingDone, waitingTotal);
+    m_countWaiting = false;
+    PostProgress(m_waitingDone, m_waitingTotal);
 }
 
 void CReportProgressCallback::GetBatchFile(CString& path, bool& elevateBatch)

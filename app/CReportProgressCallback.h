@@ -49,9 +49,9 @@ public:
     CString GetRestartExecutable();
 
 private:
-    // With progressLock held: posts a byte count, counted as on its way.
+    // With m_progressLock held: posts a byte count, counted as on its way.
     void PostProgress(int done, int total);
-    // With progressLock held: posts the count that waits, if any.
+    // With m_progressLock held: posts the count that waits, if any.
     void PostWaitingCount();
 
     const HWND dialogWindow;
@@ -63,12 +63,12 @@ private:
     // Guards the fields below. Held while a byte count is posted, so that
     // the counts and the run's last messages keep their order; never held
     // together with `lock`.
-    std::mutex progressLock;
-    int countsOnTheirWay = 0; // posted, not yet shown by the dialog
-    bool countWaiting = false;
-    int waitingDone = 0;
-    int waitingTotal = 0;
-    int phaseTotal = 0;       // the total of the phase under way
+    std::mutex m_progressLock;
+    int m_countsOnTheirWay = 0; // posted, not yet shown by the dialog
+    bool m_countWaiting = false;
+    int m_waitingDone = 0;
+    int m_waitingTotal = 0;
+    int m_phaseTotal = 0;       // the total of the phase under way
 };
 
 // The log text of a record: its kind's string-table text, for kinds 3 to 16

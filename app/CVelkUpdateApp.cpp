@@ -36,7 +36,7 @@ BOOL CVelkUpdateApp::InitInstance()
         dialog.DoModal();
         m_pMainWnd = nullptr;
         if (dialog.GetLaunchParameters().silentMode)
-            exitStatus = SilentExitStatus(dialog.GetRunResult());
+            m_exitStatus = SilentExitStatus(dialog.GetRunResult());
     }
     shellManager.reset();
 
@@ -47,7 +47,7 @@ BOOL CVelkUpdateApp::InitInstance()
 int CVelkUpdateApp::ExitInstance()
 {
     const int status = CWinApp::ExitInstance();
-    return status != 0 ? status : exitStatus;
+    return status != 0 ? status : m_exitStatus;
 }
 
 int CVelkUpdateApp::DoMessageBox(LPCWSTR prompt, UINT type, UINT promptId)

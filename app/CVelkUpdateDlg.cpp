@@ -15,18 +15,18 @@
 namespace {
 
 // Pixels of this colour in a logo image are transparent.
-constexpr COLORREF LogoMaskColour = RGB(255, 0, 234);
+constexpr COLORREF kLogoMaskColour = RGB(255, 0, 234);
 
 // The point size of the status line and the progress text, in tenths.
-constexpr int TextFontSize = 100;
+constexpr int kTextFontSize = 100;
 
 // At most this many characters in each edit box.
-constexpr int MaxCredentialLength = 50;
+constexpr int kMaxCredentialLength = 50;
 
 // The controls of the two groups that take turns.
-constexpr int LoginControls[] = {IDOK, IDCANCEL, IDC_USERNAME_LABEL, IDC_PASSWORD_LABEL,
+constexpr int kLoginControls[] = {IDOK, IDCANCEL, IDC_USERNAME_LABEL, IDC_PASSWORD_LABEL,
                                  IDC_USERNAME, IDC_PASSWORD};
-constexpr int ProgressControls[] = {IDC_PROGRESS, IDC_PROGRESS_TEXT, IDC_STATUS};
+constexpr int kProgressControls[] = {IDC_PROGRESS, IDC_PROGRESS_TEXT, IDC_STATUS};
 
 } // namespace
 
@@ -68,9 +68,9 @@ void CVelkUpdateDlg::DoDataExchange(CDataExchange* dx)
     CDialogEx::DoDataExchange(dx);
     DDX_Control(dx, IDC_PROGRESS, progress);
     DDX_Text(dx, IDC_USERNAME, params.userName);
-    DDV_MaxChars(dx, params.userName, MaxCredentialLength);
+    DDV_MaxChars(dx, params.userName, kMaxCredentialLength);
     DDX_Text(dx, IDC_PASSWORD, params.password);
-    DDV_MaxChars(dx, params.password, MaxCredentialLength);
+    DDV_MaxChars(dx, params.password, kMaxCredentialLength);
 }
 
 // ---------------------------------------------------------------------------
@@ -112,7 +112,7 @@ BOOL CVelkUpdateDlg::OnInitDialog()
 
         // The font of the status line and of the progress text.
         auto font = std::make_unique<CFont>();
-        font->CreatePointFont(TextFontSize, L"MS Shell Dlg");
+        font->CreatePointFont(kTextFontSize, L"MS Shell Dlg");
         textFont = std::move(font);
         const WPARAM fontHandle = reinterpret_cast<WPARAM>(textFont->GetSafeHandle());
         GetDlgItem(IDC_STATUS)->SendMessage(WM_SETFONT, fontHandle, TRUE);
@@ -254,7 +254,7 @@ void CVelkUpdateDlg::PlaceLogo()
     logoX = at.x;
     logoY = at.y;
     logo.Create(bitmap.bmWidth, bitmap.bmHeight, ILC_COLOR32 | ILC_MASK, 1, 0);
-    logo.Add(&image, LogoMaskColour);
+    logo.Add(&image, kLogoMaskColour);
 }
 
 // ---------------------------------------------------------------------------
@@ -263,9 +263,9 @@ void CVelkUpdateDlg::PlaceLogo()
 
 void CVelkUpdateDlg::ShowProgressControls(bool busy)
 {
-    for (int id : LoginControls)
+    for (int id : kLoginControls)
         GetDlgItem(id)->ShowWindow(busy ? SW_HIDE : SW_SHOWNORMAL);
-    for (int id : ProgressControls)
+    for (int id : kProgressControls)
         GetDlgItem(id)->ShowWindow(busy ? SW_SHOWNORMAL : SW_HIDE);
 }
 

@@ -57,7 +57,7 @@ public:
     // The receiver of the run's reports; null until initialisation made it.
     CReportProgressCallback* GetProgressCallback() const { return callback.get(); }
     // The result of the last run whose end was handled; none before.
-    const std::optional<int>& GetRunResult() const { return runResult; }
+    const std::optional<int>& GetRunResult() const { return m_runResult; }
 
     // Initialisation: opens the log, reads the command line, creates the
     // callback, sets the texts and the logo, then waits, starts the update
@@ -157,5 +157,5 @@ private:
     int progressWidth = 100;   // the bar's range: its client width in pixels
     int lastProgressPos = -1;  // -1: the bar is in marquee mode
     bool batchLaunched = false;
-    std::optional<int> runResult;
+    std::optional<int> m_runResult;
 };

@@ -15,7 +15,7 @@ void CVelkUpdateDlg::ParseCommandLine()
     // makes the next value the software code.
     CString* const slots[] = {&params.userName, &params.password, &params.software,
                               &params.executable};
-    constexpr int lastSlot = 4; // further values are dropped
+    constexpr int kLastSlot = 4; // further values are dropped
     int slot = 0;
     int position = 0;
     for (CString token = commandLine.Tokenize(L" ", position); !token.IsEmpty();
@@ -35,7 +35,7 @@ void CVelkUpdateDlg::ParseCommandLine()
             params.options += token;
             if (slot < 2)
                 slot = 2;
-        } else if (slot < lastSlot) {
+        } else if (slot < kLastSlot) {
             *slots[slot] = token;
             ++slot;
         }

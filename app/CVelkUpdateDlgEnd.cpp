@@ -14,7 +14,7 @@
 // ---------------------------------------------------------------------------
 namespace {
 
-constexpr const wchar_t* RestartBatchName = L"Restart.bat";
+constexpr const wchar_t* kRestartBatchName = L"Restart.bat";
 
 } // namespace
 
@@ -27,7 +27,7 @@ CString MakeRestartBatchText(const CString& applicationFolder, const CString& re
         program = L"\"\" " + program;
     CString text;
     text.Format(L"CD /D %s\r\nstart %s\r\ndel %s\r\nEXIT", BatchWord(applicationFolder), program,
-                RestartBatchName);
+                kRestartBatchName);
     // The interpreter reads "%%" as "%".
     text.Replace(L"%", L"%%");
     return text;
@@ -74,7 +74,7 @@ LRESULT CVelkUpdateDlg::OnUpdateFinished(WPARAM resultParameter, LPARAM)
 
 void CVelkUpdateDlg::LogRunResult(int result)
 {
-    runResult = result;
+    m_runResult = result;
     CString line;
     line.Format(IDS_UPDATE_COMPLETED_WITH_STATE, GetUpdateResultText(result));
     WriteLog(line);
@@ -117,17 +117,17 @@ void CVelkUpdateDlg::FinishUpdate(int result)
 
 void CVelkUpdateDlg::RestartThroughExplorer(const CString& restartExecutable)
 {
+    const CString text = MakeRestartBatchText(params.applicationFolder, restartExecutable);
     // In the thread's ANSI code page; what it cannot hold becomes "?".
-    const std::string bytes =
-        ToCodePage(MakeRestartBatchText(params.applicationFolder, restartExecutable), CP_THREAD_ACP);
+    const std::string bytes = ToCodePage(text, CP_THREAD_ACP);
     {
-        ThrowIfSymbolicLink(RestartBatchName);
-        CFile batch(RestartBatchName, CFile::modeCreate | CFile::modeWrite);
+        ThrowIfSymbolicLink(kRestartBatchName);
+        CFile batch(kRestartBatchName, CFile::modeCreate | CFile::modeWrite);
         batch.Write(bytes.data(), static_cast<UINT>(bytes.size()));
         batch.Close();
     }
     // explorer.exe runs it with the desktop user's normal rights.
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", RestartBatchName, params.applicationFolder,
+    ShellExecuteW(nullptr, L"open", L"explorer.exe", kRestartBatchName, params.applicationFolder,
                   SW_HIDE);
 }
 

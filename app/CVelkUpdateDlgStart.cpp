@@ -18,30 +18,30 @@ std::atomic<bool> g_updateRunning{false};
 namespace {
 
 // The product's executables, watched while the updater runs elevated.
-constexpr const wchar_t* ProductExecutables[] = {L"Velk.exe", L"VelkV3.exe"};
+constexpr const wchar_t* kProductExecutables[] = {L"Velk.exe", L"VelkV3.exe"};
 // A sibling program that a standard updater never waits for.
-constexpr const wchar_t* SiblingExecutable = L"Brasker.exe";
+constexpr const wchar_t* kSiblingExecutable = L"Brasker.exe";
 
 // The pause before the running product is asked about (ms).
-constexpr DWORD ProductCloseWait = 2000;
+constexpr DWORD kProductCloseWait = 2000;
 
 // A Toolhelp snapshot, closed with the object.
 class Snapshot {
 public:
-    Snapshot(DWORD flags, DWORD processId) : handle(CreateToolhelp32Snapshot(flags, processId)) {}
+    Snapshot(DWORD flags, DWORD processId) : m_handle(CreateToolhelp32Snapshot(flags, processId)) {}
     ~Snapshot()
     {
         if (IsValid())
-            CloseHandle(handle);
+            CloseHandle(m_handle);
     }
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
 
-    bool IsValid() const { return handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle; }
+    bool IsValid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
 
 private:
-    HANDLE handle;
+    HANDLE m_handle;
 };
 
 // Whether this process belongs to BUILTIN\Administrators; a failed test
@@ -100,7 +100,7 @@ void CVelkUpdateDlg::OnBnClickedOk()
 
         // The product must be closed first.
         if (IsApplicationRunning()) {
-            Sleep(ProductCloseWait);
+            Sleep(kProductCloseWait);
             while (IsApplicationRunning()) {
                 CString text;
                 text.Format(IDS_PROCESS_RUNNING, params.executable);
@@ -218,12 +218,12 @@ bool CVelkUpdateDlg::IsApplicationRunning()
 {
     // A standard updater watches only the product it was given.
     if (!IsProcessElevated()) {
-        if (params.executable.IsEmpty() || lstrcmpiW(params.executable, SiblingExecutable) == 0)
+        if (params.executable.IsEmpty() || lstrcmpiW(params.executable, kSiblingExecutable) == 0)
             return false;
         return IsProcessRunning(params.executable);
     }
-    std::set<CString, CStringNoCaseLess> names(std::begin(ProductExecutables),
-                                               std::end(ProductExecutables));
+    std::set<CString, CStringNoCaseLess> names(std::begin(kProductExecutables),
+                                               std::end(kProductExecutables));
     if (!params.executable.IsEmpty())
         names.insert(params.executable);
     for (const CString& name : names) {

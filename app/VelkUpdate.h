@@ -23,7 +23,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    int exitStatus = 0;
+    int m_exitStatus = 0;
 };
 
 extern CVelkUpdateApp theApp;

@@ -25,13 +25,13 @@ int Generate(const char* path, long megabytes)
     std::ofstream out(path, std::ios::binary);
     std::vector<char> block(1 << 20);
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    static const char letters[] = "velku";
+    static const char kLetters[] = "velku";
     for (long m = 0; m < megabytes; ++m) {
         for (char& c : block) {
             state ^= state << 13;
             state ^= state >> 7;
             state ^= state << 17;
-            c = letters[(state >> 32) % 5];
+            c = kLetters[(state >> 32) % 5];
         }
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }

@@ -13,17 +13,17 @@
 // ---------------------------------------------------------------------------
 namespace {
 
-constexpr DWORD requestTimeout = 10000;   // ms
+constexpr DWORD kRequestTimeout = 10000;   // ms
 
 // INTERNET_FLAG_RELOAD | NO_CACHE_WRITE | SECURE | KEEP_CONNECTION | NO_UI
-constexpr DWORD requestFlags = 0x84C00200;
+constexpr DWORD kRequestFlags = 0x84C00200;
 
-const wchar_t requestHeaders[] = L"Content-Type: application/x-www-form-urlencoded"
+const wchar_t kRequestHeaders[] = L"Content-Type: application/x-www-form-urlencoded"
                                  L"\r\nAccept: application/json"
                                  L"\r\nUser-Agent: MyUpdater/1.0"
                                  L"\r\n";
 
-constexpr std::size_t readBlock = 1024;
+constexpr std::size_t kReadBlock = 1024;
 
 } // namespace
 
@@ -89,7 +89,7 @@ class WholeAnswer : public IAnswerReceiver {
 public:
     void Append(const char* data, std::size_t size) override
     {
-        if (size > CMAJWeb::largestWholeAnswer - text.size())
+        if (size > CMAJWeb::kLargestWholeAnswer - text.size())
             AfxThrowInternetException(1, ERROR_HTTP_INVALID_SERVER_RESPONSE);
         text.append(data, size);
     }
@@ -133,12 +133,12 @@ bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer, int*
                                 1,                           // the connection's context
                                 nullptr,                     // no accept types
                                 nullptr,                     // the default version, HTTP/1.0
-                                requestFlags));
-    session.SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, requestTimeout);
-    session.SetOption(INTERNET_OPTION_SEND_TIMEOUT, requestTimeout);
-    session.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, requestTimeout);
+                                kRequestFlags));
+    session.SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, kRequestTimeout);
+    session.SetOption(INTERNET_OPTION_SEND_TIMEOUT, kRequestTimeout);
+    session.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, kRequestTimeout);
 
-    CString headers(requestHeaders);
+    CString headers(kRequestHeaders);
     request->SendRequest(headers, static_cast<DWORD>(headers.GetLength()),
                          const_cast<char*>(body.data()), static_cast<DWORD>(body.size()));
 
@@ -151,7 +151,7 @@ bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer, int*
         text.Format(L"%u", status);
         Report(ReportKind::ServerError, text);
     } else {
-        char buffer[readBlock];
+        char buffer[kReadBlock];
         std::uint64_t length = 0;
         // Only a read of 0 bytes ends the answer; a short block does not.
         while (UINT n = request->Read(buffer, sizeof buffer)) {
@@ -161,7 +161,7 @@ bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer, int*
             if (*received < total)
                 report->Progress(*received, total);
             length += n;
-            if (length > largestAnswer)   // an answer that does not end
+            if (length > kLargestAnswer)   // an answer that does not end
                 AfxThrowInternetException(1, ERROR_HTTP_INVALID_SERVER_RESPONSE);
             answer.Append(buffer, n);
         }

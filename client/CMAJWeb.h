@@ -62,16 +62,16 @@ public:
     // count is below total, posts Progress(*received, total). Another status
     // or an unreadable one is reported as a server error (false); a failure
     // of the exchange throws the CInternetException* of the internet
-    // classes, and so does an answer longer than largestAnswer bytes (the
+    // classes, and so does an answer longer than kLargestAnswer bytes (the
     // most a 32-bit count holds), as a response that cannot be read.
     bool PostRequest(const std::string& body, IAnswerReceiver& answer, int* received, int total);
     // The same, with the whole answer put into out; an answer longer than
-    // largestWholeAnswer fails like a broken one.
+    // kLargestWholeAnswer fails like a broken one.
     bool PostRequest(const std::string& body, std::string& out, int* received, int total);
 
-    static constexpr std::uint64_t largestAnswer = 0xFFFFFFFFu;
+    static constexpr std::uint64_t kLargestAnswer = 0xFFFFFFFFu;
     // Far beyond a real list (some 100,000 files).
-    static constexpr std::size_t largestWholeAnswer = 32u << 20;
+    static constexpr std::size_t kLargestWholeAnswer = 32u << 20;
 
 private:
     // Runs operation; any exception becomes one general-error report with

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr wchar_t prefix[] = L"~velk-";
-constexpr int prefixLength = 6;
-constexpr int digitCount = 16;
+constexpr wchar_t kPrefix[] = L"~velk-";
+constexpr int kPrefixLength = 6;
+constexpr int kDigitCount = 16;
 
 wchar_t AsciiLower(wchar_t c)
 {
@@ -25,7 +25,7 @@ bool IsHexDigit(wchar_t c)
 
 CString NewDownloadTemporaryName(const CString& targetName)
 {
-    static constexpr wchar_t digits[] = L"0123456789abcdef";
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     // Seeded once a thread: reading the system's random source for every
     // name costs more than the rest of a small download's local work.
     thread_local std::mt19937_64 random([] {
@@ -33,9 +33,9 @@ CString NewDownloadTemporaryName(const CString& targetName)
         return (static_cast<std::uint64_t>(device()) << 32) ^ device();
     }());
     std::uint64_t value = random();
-    CString name(prefix);
-    for (int i = 0; i < digitCount; ++i, value >>= 4)
-        name += digits[value & 0xF];
+    CString name(kPrefix);
+    for (int i = 0; i < kDigitCount; ++i, value >>= 4)
+        name += kDigits[value & 0xF];
     // The extension of the target's name ("a.b.dll" => ".dll").
     int dot = targetName.ReverseFind(L'.');
     if (dot >= 0)
@@ -45,13 +45,14 @@ CString NewDownloadTemporaryName(const CString& targetName)
 
 bool IsDownloadTemporaryName(const CString& name)
 {
-    if (name.GetLength() < prefixLength + digitCount)
+    if (name.GetLength() < kPrefixLength + kDigitCount)
         return false;
-    for (int i = 0; i < prefixLength; ++i)
-        if (AsciiLower(name[i]) != prefix[i])
+    for (int i = 0; i < kPrefixLength; ++i)
+        if (AsciiLower(name[i]) != kPrefix[i])
             return false;
-    for (int i = prefixLength; i < prefixLength + digitCount; ++i)
+    for (int i = kPrefixLength; i < kPrefixLength + kDigitCount; ++i)
         if (!IsHexDigit(name[i]))
             return false;
-    return name.GetLength() == prefixLength + digitCount || name[prefixLength + digitCount] == L'.';
+    const int end = kPrefixLength + kDigitCount;
+    return name.GetLength() == end || name[end] == L'.';
 }

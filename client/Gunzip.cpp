@@ -12,19 +12,19 @@ bool GunzipString(const std::string& in, std::string& out)
     out.clear();
     if (in.empty())
         return true;
-    if (in.size() > largestGunzipSize)
+    if (in.size() > kLargestGunzipSize)
         return false;
 
     GzipInflater inflater;
     const auto* next = reinterpret_cast<const unsigned char*>(in.data());
     std::size_t available = in.size();
     try {
-        std::string buffer(std::min<std::size_t>(in.size() * 2 + 64 * 1024, largestGunzipSize),
+        std::string buffer(std::min<std::size_t>(in.size() * 2 + 64 * 1024, kLargestGunzipSize),
                            '\0');
         std::size_t size = 0;
-        while (!inflater.Ended() && size < largestGunzipSize) {
+        while (!inflater.Ended() && size < kLargestGunzipSize) {
             if (size == buffer.size())
-                buffer.resize(std::min<std::size_t>(buffer.size() * 3 / 2, largestGunzipSize));
+                buffer.resize(std::min<std::size_t>(buffer.size() * 3 / 2, kLargestGunzipSize));
             std::size_t wrote =
                 inflater.Inflate(next, available, reinterpret_cast<unsigned char*>(buffer.data()) + size,
                                  buffer.size() - size);

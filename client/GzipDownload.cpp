@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr std::size_t inputBlock = 256u << 10;
-constexpr std::size_t outputBlock = 1u << 20;
+constexpr std::size_t kInputBlock = 256u << 10;
+constexpr std::size_t kOutputBlock = 1u << 20;
 // Blocks waiting at each threaded step.
-constexpr std::size_t stageDepth = 8;
+constexpr std::size_t kStageDepth = 8;
 // The body size from which the steps run on threads of their own.
-constexpr std::uint64_t threadedFrom = 2u << 20;
+constexpr std::uint64_t kThreadedFrom = 2u << 20;
 
 // The folder part of path, without its last separator ("C:\App\x.dll" => "C:\App").
 CString FolderOf(const CString& path)
@@ -24,7 +24,10 @@ CString FolderOf(const CString& path)
 } // namespace
 
 GzipDownload::GzipDownload(const CString& path)
-    : m_inputBlocks(inputBlock), m_outputBlocks(outputBlock), m_path(path), m_folder(FolderOf(path))
+    : m_inputBlocks(kInputBlock),
+      m_outputBlocks(kOutputBlock),
+      m_path(path),
+      m_folder(FolderOf(path))
 {
 }
 
@@ -64,7 +67,7 @@ void GzipDownload::Append(const char* data, std::size_t size)
 void GzipDownload::HandOn(SharedBlock block)
 {
     m_bodySize += block->size;
-    if (!m_inflating && m_bodySize >= threadedFrom)
+    if (!m_inflating && m_bodySize >= kThreadedFrom)
         StartThreads();
     if (m_inflating) {
         m_bodyHashing->Push(block);
@@ -78,13 +81,13 @@ void GzipDownload::HandOn(SharedBlock block)
 void GzipDownload::StartThreads()
 {
     m_contentHashing = std::make_unique<PipelineStage>(
-        [this](const PipelineBlock& block) { HashContent(block); }, stageDepth);
+        [this](const PipelineBlock& block) { HashContent(block); }, kStageDepth);
     m_writing = std::make_unique<PipelineStage>(
-        [this](const PipelineBlock& block) { WriteContent(block); }, stageDepth);
+        [this](const PipelineBlock& block) { WriteContent(block); }, kStageDepth);
     m_bodyHashing = std::make_unique<PipelineStage>(
-        [this](const PipelineBlock& block) { HashBody(block); }, stageDepth);
+        [this](const PipelineBlock& block) { HashBody(block); }, kStageDepth);
     m_inflating = std::make_unique<PipelineStage>(
-        [this](const PipelineBlock& block) { InflateBlock(block); }, stageDepth);
+        [this](const PipelineBlock& block) { InflateBlock(block); }, kStageDepth);
 }
 
 void GzipDownload::Finish()
@@ -116,7 +119,7 @@ void GzipDownload::InflateBlock(const PipelineBlock& block)
     const unsigned char* next = block.bytes.get();
     std::size_t available = block.size;
     while (available > 0 && !m_inflater.Ended()) {
-        std::uint64_t left = largestContent - m_inflater.TotalOut();
+        std::uint64_t left = kLargestContent - m_inflater.TotalOut();
         if (left == 0) {
             m_contentTooLarge = true;   // what a 32-bit count cannot describe
             return;

@@ -49,7 +49,7 @@ public:
     CString BodyMd5();
     CString ContentMd5();
     // After Finish: false when the content outgrew what 32-bit counters
-    // describe (largestContent), so that it was not inflated whole.
+    // describe (kLargestContent), so that it was not inflated whole.
     bool Inflated() const { return !m_contentTooLarge; }
 
     // The one attempt at creating the folder, unless it was made already.
@@ -58,7 +58,7 @@ public:
     // the way, or the replacement's own (CFileException*).
     void Install();
 
-    static constexpr std::uint64_t largestContent = largestGunzipSize;
+    static constexpr std::uint64_t kLargestContent = kLargestGunzipSize;
 
 private:
     void HandOn(SharedBlock block);

@@ -11,16 +11,16 @@
 namespace {
 
 // Header flags (the FLG byte).
-constexpr unsigned flagHeaderCrc = 0x02;
-constexpr unsigned flagExtra = 0x04;
-constexpr unsigned flagName = 0x08;
-constexpr unsigned flagComment = 0x10;
-constexpr unsigned flagReserved = 0xE0;
+constexpr unsigned kFlagHeaderCrc = 0x02;
+constexpr unsigned kFlagExtra = 0x04;
+constexpr unsigned kFlagName = 0x08;
+constexpr unsigned kFlagComment = 0x10;
+constexpr unsigned kFlagReserved = 0xE0;
 
-constexpr unsigned char deflateMethod = 8;
+constexpr unsigned char kDeflateMethod = 8;
 
 // ISA-L counts in 32 bits.
-constexpr std::size_t largestStep = std::numeric_limits<std::uint32_t>::max();
+constexpr std::size_t kLargestStep = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
 
@@ -57,13 +57,13 @@ void GzipInflater::HashHeader(const unsigned char* bytes, std::size_t size)
 void GzipInflater::NextOptionalField()
 {
     // extra field, name, comment, header CRC, in this order when flagged
-    if (m_stage == Stage::Fixed && (m_flags & flagExtra))
+    if (m_stage == Stage::Fixed && (m_flags & kFlagExtra))
         m_stage = Stage::ExtraLength;
-    else if (m_stage <= Stage::Extra && (m_flags & flagName))
+    else if (m_stage <= Stage::Extra && (m_flags & kFlagName))
         m_stage = Stage::Name;
-    else if (m_stage <= Stage::Name && (m_flags & flagComment))
+    else if (m_stage <= Stage::Name && (m_flags & kFlagComment))
         m_stage = Stage::Comment;
-    else if (m_stage <= Stage::Comment && (m_flags & flagHeaderCrc))
+    else if (m_stage <= Stage::Comment && (m_flags & kFlagHeaderCrc))
         m_stage = Stage::HeaderCrc;
     else
         m_stage = Stage::Data;
@@ -78,8 +78,8 @@ void GzipInflater::ReadHeader(const unsigned char*& input, std::size_t& availabl
             if (!Collect(input, available, 10))
                 return;
             m_flags = m_bytes[3];
-            if (m_bytes[0] != 0x1F || m_bytes[1] != 0x8B || m_bytes[2] != deflateMethod ||
-                (m_flags & flagReserved)) {
+            if (m_bytes[0] != 0x1F || m_bytes[1] != 0x8B || m_bytes[2] != kDeflateMethod ||
+                (m_flags & kFlagReserved)) {
                 m_stage = Stage::Ended;
                 return;
             }
@@ -136,8 +136,8 @@ std::size_t GzipInflater::Inflate(const unsigned char*& input, std::size_t& avai
         ReadHeader(input, available);
     while (m_stage == Stage::Data && produced < room) {
         inflate_state& state = *m_state;
-        std::uint32_t in = static_cast<std::uint32_t>(std::min(available, largestStep));
-        std::uint32_t space = static_cast<std::uint32_t>(std::min(room - produced, largestStep));
+        std::uint32_t in = static_cast<std::uint32_t>(std::min(available, kLargestStep));
+        std::uint32_t space = static_cast<std::uint32_t>(std::min(room - produced, kLargestStep));
         state.next_in = const_cast<unsigned char*>(input);
         state.avail_in = in;
         state.next_out = out + produced;

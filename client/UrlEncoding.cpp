@@ -30,7 +30,7 @@ std::string UrlEncodeUtf8(const CString& text)
 
 void UrlEncodeBytes(std::string& out, const std::string& in)
 {
-    static const char hexDigits[] = "0123456789ABCDEF";
+    static const char kHexDigits[] = "0123456789ABCDEF";
     out.reserve(out.size() + in.size());
     for (char ch : in) {
         unsigned char byte = static_cast<unsigned char>(ch);
@@ -38,8 +38,8 @@ void UrlEncodeBytes(std::string& out, const std::string& in)
             out += ch;
         } else {
             out += '%';
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 0x0F];
+            out += kHexDigits[byte >> 4];
+            out += kHexDigits[byte & 0x0F];
         }
     }
 }

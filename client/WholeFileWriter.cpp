@@ -10,14 +10,14 @@ namespace {
 
 // Attempts at a temporary name before giving up (a name is taken only by a
 // file that another writer made at the same instant).
-constexpr int nameAttempts = 8;
+constexpr int kNameAttempts = 8;
 
 // WriteFile takes a 32-bit count.
-constexpr std::size_t largestWrite = 1u << 30;
+constexpr std::size_t kLargestWrite = 1u << 30;
 
 // A replaced file's bytes are flushed after this many, so that the disk
 // writes them while the rest is written.
-constexpr std::size_t flushEvery = 16u << 20;
+constexpr std::size_t kFlushEvery = 16u << 20;
 
 // The folder part of path, with its separator ("C:\App\x.dll" => "C:\App\").
 CString FolderPart(const CString& path)
@@ -38,7 +38,7 @@ WholeFileWriter::WholeFileWriter(const CString& path) : m_path(path)
 {
     CString folder = FolderPart(path);
     CString name = NamePart(path);
-    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         m_temporaryPath = folder + NewDownloadTemporaryName(name);
         m_file = CreateFileW(m_temporaryPath,
                              GENERIC_WRITE,
@@ -66,7 +66,7 @@ void WholeFileWriter::Write(const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        DWORD piece = static_cast<DWORD>(std::min(size, largestWrite));
+        DWORD piece = static_cast<DWORD>(std::min(size, kLargestWrite));
         DWORD written = 0;
         if (!WriteFile(m_file, bytes, piece, &written, nullptr))
             Fail(GetLastError());
@@ -74,7 +74,7 @@ void WholeFileWriter::Write(const void* data, std::size_t size)
         size -= piece;
         m_unflushed += piece;
     }
-    if (m_unflushed >= flushEvery && Replacing())
+    if (m_unflushed >= kFlushEvery && Replacing())
         Flush();
 }
 

@@ -8,13 +8,15 @@
 class CVelkUpdateConfigException {
 public:
     // The codes, with what `data` holds for each.
-    static constexpr DWORD DuplicateEntry = 1;    // the second item's key
-    static constexpr DWORD DuplicateElement = 2;  // the element's name
-    static constexpr DWORD MissingElement = 3;    // the element's name
-    static constexpr DWORD NoParentElement = 4;   // the element's name
-    static constexpr DWORD InvalidAppId = 5;      // "AppId"
-    static constexpr DWORD InvalidUpdaterFile = 6; // empty
-    static constexpr DWORD InvalidXml = 7;        // empty
+    enum : DWORD {
+        DuplicateEntry = 1,     // the second item's key
+        DuplicateElement = 2,   // the element's name
+        MissingElement = 3,     // the element's name
+        NoParentElement = 4,    // the element's name
+        InvalidAppId = 5,       // "AppId"
+        InvalidUpdaterFile = 6, // empty
+        InvalidXml = 7          // empty
+    };
 
     CVelkUpdateConfigException(DWORD code, const CString& data) : code(code), data(data) {}
     CVelkUpdateConfigException(const CVelkUpdateConfigException&) = default;

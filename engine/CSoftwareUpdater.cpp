@@ -181,7 +181,7 @@ bool CSoftwareUpdater::GetConfigFileText(CMAJWeb& web, const FileEntry& entry, s
     // Read whole to be parsed: no larger than a whole answer may be.
     const CString path = CombinePath(entry.folder, entry.name);
     CFileStatus status;
-    if (CFile::GetStatus(path, status) && status.m_size > CMAJWeb::largestWholeAnswer) {
+    if (CFile::GetStatus(path, status) && status.m_size > CMAJWeb::kLargestWholeAnswer) {
         ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, path);
         return false;
     }

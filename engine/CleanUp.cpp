@@ -27,8 +27,10 @@ struct ComparePathsDeepestFirst {
 // updater removed, should the last list have named it.
 void KeepListedFiles(KeptPaths& kept, const std::vector<FileEntry>& server)
 {
-    for (const FileEntry& entry : server)
-        kept.keptFiles.insert(CanonicalPath(CombinePath(NormalizeSlashes(entry.folder), entry.name)));
+    for (const FileEntry& entry : server) {
+        const CString path = CombinePath(NormalizeSlashes(entry.folder), entry.name);
+        kept.keptFiles.insert(CanonicalPath(path));
+    }
     kept.keptFiles.insert(CanonicalPath(GetModulePath()));
 }
 

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr UINT LogOpenFlags = CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate;
+constexpr UINT kLogOpenFlags = CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate;
 
 // A log last written this many seconds ago or earlier is emptied (30 hours).
-constexpr __time64_t StaleLogAge = 108000;
+constexpr __time64_t kStaleLogAge = 108000;
 
 // The text as UTF-16LE bytes: a character beyond U+FFFF becomes a surrogate
 // pair, a value that is no Unicode character U+FFFD.
@@ -58,7 +58,7 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
     // No share flag: exclusive while the entry is written. Closed by the
     // destructor, before the lock is released, also when a write throws.
     ThrowIfSymbolicLink(path);
-    CFile file(path, LogOpenFlags);
+    CFile file(path, kLogOpenFlags);
     file.SeekToEnd();
 
     SYSTEMTIME now;
@@ -88,9 +88,9 @@ CString LogEntryPrefix(const SYSTEMTIME& time, const wchar_t* category)
 void EmptyLogFileIfStale(const CString& path)
 {
     ThrowIfSymbolicLink(path);
-    CFile file(path, LogOpenFlags);
+    CFile file(path, kLogOpenFlags);
     CFileStatus status;
     // A signed difference: a last write in the future keeps the content.
-    if (file.GetStatus(status) && _time64(nullptr) - status.m_mtime.GetTime() >= StaleLogAge)
+    if (file.GetStatus(status) && _time64(nullptr) - status.m_mtime.GetTime() >= kStaleLogAge)
         file.SetLength(0);
 }

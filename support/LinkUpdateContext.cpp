@@ -30,34 +30,34 @@ public:
     InterfaceRef() = default;
     ~InterfaceRef()
     {
-        if (pointer_ != nullptr)
-            pointer_->Release();
+        if (m_pointer != nullptr)
+            m_pointer->Release();
     }
     InterfaceRef(const InterfaceRef&) = delete;
     InterfaceRef& operator=(const InterfaceRef&) = delete;
 
-    Interface* operator->() const { return pointer_; }
-    Interface* Get() const { return pointer_; }
+    Interface* operator->() const { return m_pointer; }
+    Interface* Get() const { return m_pointer; }
     // Takes the reference an out parameter received.
-    void Attach(void* pointer) { pointer_ = static_cast<Interface*>(pointer); }
+    void Attach(void* pointer) { m_pointer = static_cast<Interface*>(pointer); }
 
 private:
-    Interface* pointer_ = nullptr;
+    Interface* m_pointer = nullptr;
 };
 
 // Text in task memory, freed at the end of its scope.
 class TaskText {
 public:
     TaskText() = default;
-    ~TaskText() { CoTaskMemFree(text_); }
+    ~TaskText() { CoTaskMemFree(m_text); }
     TaskText(const TaskText&) = delete;
     TaskText& operator=(const TaskText&) = delete;
 
-    LPWSTR* Out() { return &text_; }
-    LPCWSTR Get() const { return text_; }
+    LPWSTR* Out() { return &m_text; }
+    LPCWSTR Get() const { return m_text; }
 
 private:
-    LPWSTR text_ = nullptr;
+    LPWSTR m_text = nullptr;
 };
 
 // "{C4AA340D-F20F-4863-AFEF-F87EF2E6BA25}", or "?" when it cannot be written.

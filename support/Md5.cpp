@@ -76,10 +76,10 @@ CString ComputeMD5Hex(const std::string& data)
     MD5Context context;
     // One update for all bytes; data beyond INT_MAX bytes goes in further
     // pieces, so that no byte is left out of the digest.
-    constexpr std::size_t largestPiece = 1u << 30;
+    constexpr std::size_t kLargestPiece = 1u << 30;
     std::size_t offset = 0;
     do {
-        const std::size_t piece = std::min(data.size() - offset, largestPiece);
+        const std::size_t piece = std::min(data.size() - offset, kLargestPiece);
         MD5Update(context, data.data() + offset, static_cast<int>(piece));
         offset += piece;
     } while (offset < data.size());
@@ -134,10 +134,10 @@ void MD5Final(MD5Context& context, unsigned char digest[16])
     StoreLittleEndian(context.count[1], bitCount + 4);
 
     // 0x80, then zeros up to 56 modulo 64: 1 to 64 bytes in all.
-    static const unsigned char padding[64] = {0x80};
+    static const unsigned char kPadding[64] = {0x80};
     const std::size_t used = (context.count[0] >> 3) & 0x3F;
     const std::size_t padLength = used < 56 ? 56 - used : 120 - used;
-    MD5Update(context, padding, static_cast<int>(padLength));
+    MD5Update(context, kPadding, static_cast<int>(padLength));
     MD5Update(context, bitCount, 8);
 
     for (int i = 0; i < 4; ++i)

@@ -7,7 +7,7 @@
 namespace {
 
 // The longest path Windows can name, in characters with the terminator.
-constexpr DWORD LongestPath = 32768;
+constexpr DWORD kLongestPath = 32768;
 
 bool IsSeparator(wchar_t ch)
 {
@@ -112,9 +112,9 @@ CString GetModulePath()
             break;
         }
         moduleName.ReleaseBuffer(0);
-        if (size >= LongestPath)
+        if (size >= kLongestPath)
             return CString();
-        size = std::min(size * 2, LongestPath);
+        size = std::min(size * 2, kLongestPath);
     }
     if (moduleName.IsEmpty())
         return CString();
