@@ -1,11 +1,11 @@
 // Registry keys: opening them in a view, reading their values.
 #include "platform/win32/WinRegistry.h"
 
+#include "platform/win32/Handles.h"
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/RegistryDocument.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinProcess.h"
-#include "platform/win32/posix/Handles.h"
 
 #include <cstring>
 #include <memory>

@@ -6,8 +6,8 @@
 // names.
 #pragma once
 
+#include "platform/win32/Handles.h"
 #include "platform/win32/WinTypes.h"
-#include "platform/win32/posix/Handles.h"
 #include "platform/win32/posix/UniqueFd.h"
 
 #include <string>

@@ -2,12 +2,12 @@
 //
 // POSIX calls live only in platform/win32/posix; everything above sees Win32
 // names.
+#include "platform/win32/Handles.h"
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/FileInfo.h"
-#include "platform/win32/posix/Handles.h"
 #include "platform/win32/posix/HostPath.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The host-name codec: UTF-8 with every invalid byte kept as U+DC80+byte.
-#include "platform/win32/posix/Utf8.h"
+#include "platform/win32/Utf8.h"
 
 namespace win32::detail {
 

@@ -1,5 +1,5 @@
 // The table of live handles.
-#include "platform/win32/posix/Handles.h"
+#include "platform/win32/Handles.h"
 
 #include "platform/win32/WinError.h"
 
