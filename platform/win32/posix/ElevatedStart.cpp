@@ -14,12 +14,10 @@
 
 #include "platform/win32/WinError.h"
 #include "platform/win32/posix/LayerEnvironment.h"
+#include "platform/win32/posix/Syscalls.h"
 #include "platform/win32/posix/UniqueFd.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,7 +47,7 @@ std::string FindInPath(std::string_view name)
         if (folder.empty() || folder.front() != '/')
             continue;
         std::string candidate = std::string(folder) + "/" + std::string(name);
-        if (access(candidate.c_str(), X_OK) == 0)
+        if (Sys().access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return {};
@@ -62,24 +60,24 @@ public:
     {
         const char* temporary = std::getenv("TMPDIR");
         std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/velk-runas-XXXXXX";
-        if (!mkdtemp(folder.data()))
+        if (!Sys().mkdtemp(folder.data()))
             return;
         folder_ = folder;
         fifo_ = folder_ + "/started";
-        if (mkfifo(fifo_.c_str(), 0600) != 0)
+        if (Sys().mkfifo(fifo_.c_str(), 0600) != 0)
             return;
-        reader_ = UniqueFd(open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        reader_ = UniqueFd(RobustOpen(fifo_.c_str(), O_RDONLY | O_NONBLOCK));
         // A writer of our own, so that the FIFO never reads as hung up.
-        keeper_ = UniqueFd(open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        keeper_ = UniqueFd(RobustOpen(fifo_.c_str(), O_WRONLY | O_NONBLOCK));
     }
     ~StartSignal()
     {
         reader_.Reset();
         keeper_.Reset();
         if (!fifo_.empty())
-            unlink(fifo_.c_str());
+            Sys().unlink(fifo_.c_str());
         if (!folder_.empty())
-            rmdir(folder_.c_str());
+            Sys().rmdir(folder_.c_str());
     }
     StartSignal(const StartSignal&) = delete;
     StartSignal& operator=(const StartSignal&) = delete;
@@ -93,19 +91,18 @@ public:
     {
         for (;;) {
             pollfd entry{reader_.Get(), POLLIN, 0};
-            if (poll(&entry, 1, 100) > 0 && TakeByte())
+            if (Sys().poll(&entry, 1, 100) > 0 && TakeByte())
                 return true;
             siginfo_t info{};
             // WNOWAIT: an ended process stays to be reaped by its handle.
-            int checked = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            int checked = Sys().waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
             if (checked < 0 && errno == EINTR)
                 continue;
             if (checked < 0 || info.si_pid == pid) {
                 if (TakeByte())
                     return true;
                 int status = 0;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
+                RetryOnInterrupt([&] { return Sys().waitpid(pid, &status, 0); });
                 return false;
             }
         }
@@ -115,7 +112,7 @@ private:
     bool TakeByte()
     {
         char byte = 0;
-        return read(reader_.Get(), &byte, 1) == 1;
+        return Sys().read(reader_.Get(), &byte, 1) == 1;
     }
 
     std::string folder_;

@@ -7,11 +7,9 @@
 #include "platform/win32/WinShellExecute.h"
 #include "platform/win32/posix/ErrnoMap.h"
 #include "platform/win32/posix/ProcessObject.h"
+#include "platform/win32/posix/Syscalls.h"
 
-#include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +39,7 @@ DWORD ExitCodeOf(int status)
 // ProcessObject, ReapWhenEnded
 // ---------------------------------------------------------------------------
 ProcessObject::ProcessObject(pid_t pid)
-    : pid_(pid), pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)))
+    : pid_(pid), pidfd_(Sys().pidfd_open(pid, 0))
 {
 }
 
@@ -57,10 +55,7 @@ bool ProcessObject::Reap(bool block)
     if (ended_)
         return true;
     int status = 0;
-    pid_t reaped;
-    do {
-        reaped = waitpid(pid_, &status, block ? 0 : WNOHANG);
-    } while (reaped < 0 && errno == EINTR);
+    pid_t reaped = RetryOnInterrupt([&] { return Sys().waitpid(pid_, &status, block ? 0 : WNOHANG); });
     if (reaped == pid_) {
         ended_ = true;
         exitCode_ = ExitCodeOf(status);
@@ -96,7 +91,7 @@ bool ProcessObject::WaitForEnd(DWORD milliseconds)
             timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
         }
         pollfd entry{pidfd_.Get(), POLLIN, 0};
-        int ready = poll(&entry, 1, timeout);
+        int ready = Sys().poll(&entry, 1, timeout);
         if (ready > 0)
             return Reap(true);
         if (ready < 0 && errno != EINTR)
@@ -117,12 +112,11 @@ DWORD ProcessObject::ExitCode()
 void ReapWhenEnded(pid_t pid)
 {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != 0)
+    if (RetryOnInterrupt([&] { return Sys().waitpid(pid, &status, WNOHANG); }) != 0)
         return; // ended and reaped now, or not ours
     std::thread([pid] {
         int ignored = 0;
-        while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-        }
+        RetryOnInterrupt([&] { return Sys().waitpid(pid, &ignored, 0); });
     }).detach();
 }
 
