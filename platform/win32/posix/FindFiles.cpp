@@ -117,16 +117,16 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
 
     HostPath folder = ResolveHostPath(folderText.c_str());
     if (folder.error != 0)
-        return FailCode(folder.error, folder, INVALID_HANDLE_VALUE, "opendir");
+        return FailWith(folder.error, folder, INVALID_HANDLE_VALUE, "opendir");
     std::unique_ptr<DIR, DirCloser> dir(Sys().opendir(folder.host.c_str()));
     if (!dir) {
         // The folder itself is missing.
         if (errno == ENOENT)
-            return FailCode(ERROR_PATH_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
+            return FailWith(ERROR_PATH_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
         return FailCall(errno, folder, INVALID_HANDLE_VALUE, "opendir");
     }
     if (mask.empty())
-        return FailCode(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
+        return FailWith(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
 
     // "." and ".." first, as Windows lists them (a drive's root has none).
     std::vector<WIN32_FIND_DATAW> entries;
@@ -154,7 +154,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
             entries.push_back(data);
     }
     if (entries.empty())
-        return FailCode(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "readdir");
+        return FailWith(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "readdir");
     std::sort(entries.begin() + static_cast<std::ptrdiff_t>(firstName), entries.end(), ListedBefore);
 
     auto find = std::make_unique<FindObject>(std::move(entries));

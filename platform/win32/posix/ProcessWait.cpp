@@ -5,7 +5,7 @@
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinProcess.h"
 #include "platform/win32/WinShellExecute.h"
-#include "platform/win32/posix/ErrnoMap.h"
+#include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/ProcessObject.h"
 #include "platform/win32/posix/Syscalls.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/win32/Handles.h"
 #include "platform/win32/WinError.h"
-#include "platform/win32/posix/ErrnoMap.h"
+#include "platform/win32/posix/CallFailure.h"
 
 #include <grp.h>
 #include <unistd.h>
