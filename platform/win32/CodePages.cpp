@@ -1,6 +1,7 @@
 // Conversions between wide text and the code pages UTF-8 and Windows-1252.
 #include "platform/win32/WinString.h"
 
+#include "platform/win32/Utf8.h"
 #include "platform/win32/WinError.h"
 
 #include <climits>
@@ -12,7 +13,9 @@
 // ---------------------------------------------------------------------------
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using win32::detail::DecodeUtf8;
+using win32::detail::EncodeUtf8;
+using win32::detail::kReplacementCharacter;
 
 enum class CodePage { Utf8, Windows1252, Unsupported };
 
@@ -60,81 +63,6 @@ bool Encode1252(char32_t c, char& byte)
         }
     }
     return false;
-}
-
-// Decodes the character at the start of `text` (`length` > 0 bytes) and
-// returns the bytes it takes. An ill-formed sequence gives `valid` false and
-// the length of its maximal subpart (the lead byte and the continuation
-// bytes that could still have completed it), which becomes one U+FFFD:
-// "\xE2\x82" + "A" -> U+FFFD 'A', "\xED\xA0\x80" (a surrogate) -> 3 x U+FFFD.
-std::size_t DecodeUtf8(const unsigned char* text, std::size_t length, char32_t& c, bool& valid)
-{
-    const unsigned char lead = text[0];
-    valid = true;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    }
-    std::size_t trail = 0;
-    unsigned char low = 0x80; // range of the first continuation byte
-    unsigned char high = 0xBF;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trail = 1, value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trail = 2, value = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong form
-        if (lead == 0xED)
-            high = 0x9F; // no surrogate
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trail = 3, value = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90; // no overlong form
-        if (lead == 0xF4)
-            high = 0x8F; // nothing beyond U+10FFFF
-    } else {
-        valid = false; // a continuation byte, C0, C1 or F5-FF
-        return 1;
-    }
-    for (std::size_t i = 1; i <= trail; ++i) {
-        if (i >= length || text[i] < low || text[i] > high) {
-            valid = false;
-            return i;
-        }
-        value = (value << 6) | (text[i] & 0x3F);
-        low = 0x80, high = 0xBF;
-    }
-    c = value;
-    return trail + 1;
-}
-
-// UTF-8 of `c` in `out`; returns its length. Surrogates and values beyond
-// U+10FFFF are written as U+FFFD.
-int EncodeUtf8(char32_t c, char out[4])
-{
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-        c = kReplacement;
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
 }
 
 // The output side of a conversion, with the Win32 buffer protocol:
@@ -210,14 +138,14 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMult
     }
 
     const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
-    for (std::size_t i = 0; i < length;) {
+    for (std::string_view rest(multiByte, length); !rest.empty();) {
         char32_t c = 0;
         bool valid = true;
-        i += DecodeUtf8(text + i, length - i, c, valid);
+        rest.remove_prefix(DecodeUtf8(rest, c, valid));
         if (!valid) {
             if (strict)
                 return Fail(ERROR_NO_UNICODE_TRANSLATION);
-            c = kReplacement;
+            c = kReplacementCharacter;
         }
         const auto wide = static_cast<wchar_t>(c);
         out.Put(&wide, 1);

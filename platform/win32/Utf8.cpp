@@ -1,4 +1,5 @@
-// The host-name codec: UTF-8 with every invalid byte kept as U+DC80+byte.
+// UTF-8 one character at a time, and the host-name codec built on it (every
+// invalid byte kept as U+DC80+byte).
 #include "platform/win32/Utf8.h"
 
 namespace win32::detail {
@@ -8,61 +9,81 @@ namespace win32::detail {
 // ---------------------------------------------------------------------------
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 constexpr char32_t kEscapeBase = 0xDC00; // U+DC80..U+DCFF hold bytes 0x80..0xFF
 
-// Length of the valid UTF-8 sequence at `text`, 0 when it is not one.
-// Overlong forms, surrogates and values beyond U+10FFFF are invalid.
-std::size_t ValidSequence(std::string_view text, char32_t& value)
+} // namespace
+
+// ---------------------------------------------------------------------------
+// DecodeUtf8, EncodeUtf8
+// ---------------------------------------------------------------------------
+std::size_t DecodeUtf8(std::string_view text, char32_t& c, bool& valid)
 {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    std::size_t length = 0;
-    char32_t minimum = 0;
+    const unsigned char lead = byte(0);
+    valid = true;
     if (lead < 0x80) {
-        value = lead;
+        c = lead;
         return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, value = lead & 0x1F, minimum = 0x80;
+    }
+    std::size_t trail = 0;
+    unsigned char low = 0x80; // range of the first continuation byte
+    unsigned char high = 0xBF;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trail = 1, value = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, value = lead & 0x0F, minimum = 0x800;
+        trail = 2, value = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong form
+        if (lead == 0xED)
+            high = 0x9F; // no surrogate
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, value = lead & 0x07, minimum = 0x10000;
+        trail = 3, value = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90; // no overlong form
+        if (lead == 0xF4)
+            high = 0x8F; // nothing beyond U+10FFFF
     } else {
-        return 0;
+        valid = false; // a continuation byte, C0, C1 or F5-FF
+        return 1;
     }
-    if (text.size() < length)
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
+    for (std::size_t i = 1; i <= trail; ++i) {
+        if (i >= text.size() || byte(i) < low || byte(i) > high) {
+            valid = false;
+            return i;
+        }
         value = (value << 6) | (byte(i) & 0x3F);
+        low = 0x80, high = 0xBF;
     }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    return length;
+    c = value;
+    return trail + 1;
 }
 
-void AppendUtf8(std::string& out, char32_t c)
+int EncodeUtf8(char32_t c, char out[4])
 {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = kReplacementCharacter;
     if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // HostToWide, WideToHost
@@ -73,8 +94,9 @@ std::wstring HostToWide(std::string_view host)
     wide.reserve(host.size());
     while (!host.empty()) {
         char32_t value = 0;
-        std::size_t length = ValidSequence(host, value);
-        if (length == 0) {
+        bool valid = true;
+        std::size_t length = DecodeUtf8(host, value, valid);
+        if (!valid) {
             // "\xE9" (Latin-1 e-acute) -> U+DCE9
             value = kEscapeBase + static_cast<unsigned char>(host[0]);
             length = 1;
@@ -93,8 +115,6 @@ std::string WideToHost(std::wstring_view wide)
         auto c = static_cast<char32_t>(w);
         if (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF)
             host += static_cast<char>(c - kEscapeBase);
-        else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            AppendUtf8(host, kReplacement);
         else
             AppendUtf8(host, c);
     }
