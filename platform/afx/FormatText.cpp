@@ -1,6 +1,7 @@
 // The Windows wide printf rules.
 #include "platform/afx/FormatText.h"
 
+#include "platform/win32/CodePages.h"
 #include "platform/win32/win32.h"
 
 #include <charconv>
@@ -262,12 +263,7 @@ void FormatString(std::wstring& out, const Conversion& conversion, const FormatA
     if (arg && arg->kind == FormatArg::Kind::WideText && arg->ws) {
         body = arg->ws;
     } else if (arg && arg->kind == FormatArg::Kind::NarrowText && arg->ns) {
-        int length = MultiByteToWideChar(CP_THREAD_ACP, 0, arg->ns, -1, nullptr, 0);
-        if (length > 0) {
-            body.resize(static_cast<std::size_t>(length));
-            MultiByteToWideChar(CP_THREAD_ACP, 0, arg->ns, -1, body.data(), length);
-            body.resize(static_cast<std::size_t>(length - 1));
-        }
+        body = win32::detail::MultiByteToWide(CP_THREAD_ACP, arg->ns);
     } else {
         body = L"(null)"; // null, or not a text: never read through it
     }

@@ -2,6 +2,7 @@
 #include "platform/cmd/BatchInterpreter.h"
 
 #include "platform/cmd/BatchLine.h"
+#include "platform/win32/CodePages.h"
 
 #include <cstdio>
 
@@ -14,13 +15,7 @@ namespace {
 
 void Write(std::FILE* stream, std::wstring_view text)
 {
-    std::wstring line(text);
-    line += L'\n';
-    int size = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), size, nullptr,
-                        nullptr);
+    std::string bytes = win32::detail::WideToMultiByte(CP_UTF8, text) + '\n';
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
@@ -28,12 +23,7 @@ void Write(std::FILE* stream, std::wstring_view text)
 // The script's bytes are in the ANSI code page, Windows-1252.
 std::wstring Decode(const std::string& bytes)
 {
-    if (bytes.empty())
-        return {};
-    int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
+    return win32::detail::MultiByteToWide(CP_ACP, bytes);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// Conversions between wide text and the code pages UTF-8 and Windows-1252.
+// Conversions between wide text and the code pages UTF-8 and Windows-1252,
+// and the same for whole texts.
 #include "platform/win32/WinString.h"
 
+#include "platform/win32/CodePages.h"
 #include "platform/win32/Utf8.h"
 #include "platform/win32/WinError.h"
 
@@ -108,6 +110,21 @@ int Fail(DWORD code)
     return 0;
 }
 
+std::optional<std::wstring> ToWide(UINT codePage, DWORD flags, std::string_view bytes)
+{
+    if (bytes.empty())
+        return std::wstring();
+    if (bytes.size() > INT_MAX)
+        return std::nullopt;
+    const int length = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(codePage, flags, bytes.data(), length, nullptr, 0);
+    if (size <= 0)
+        return std::nullopt;
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, flags, bytes.data(), length, text.data(), size);
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -200,3 +217,33 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWid
     }
     return out.Finish();
 }
+
+// ---------------------------------------------------------------------------
+// MultiByteToWide, WideToMultiByte, StrictMultiByteToWide
+// ---------------------------------------------------------------------------
+namespace win32::detail {
+
+std::wstring MultiByteToWide(UINT codePage, std::string_view bytes)
+{
+    return ToWide(codePage, 0, bytes).value_or(std::wstring());
+}
+
+std::string WideToMultiByte(UINT codePage, std::wstring_view text)
+{
+    if (text.empty() || text.size() > INT_MAX)
+        return std::string();
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+std::optional<std::wstring> StrictMultiByteToWide(UINT codePage, std::string_view bytes)
+{
+    return ToWide(codePage, MB_ERR_INVALID_CHARS, bytes);
+}
+
+} // namespace win32::detail

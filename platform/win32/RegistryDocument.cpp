@@ -1,6 +1,7 @@
 // The .reg text of the machine registry: parsing, changes, writing.
 #include "platform/win32/RegistryDocument.h"
 
+#include "platform/win32/CodePages.h"
 #include "platform/win32/HexDigit.h"
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/WinError.h"
@@ -83,16 +84,7 @@ std::optional<std::wstring> DecodeText(std::string_view bytes)
     }
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
-    if (bytes.empty())
-        return std::wstring();
-    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                     static_cast<int>(bytes.size()), nullptr, 0);
-    if (length <= 0)
-        return std::nullopt;
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                        text.data(), length);
-    return text;
+    return win32::detail::StrictMultiByteToWide(CP_UTF8, bytes);
 }
 
 std::wstring_view Trim(std::wstring_view text)
@@ -438,12 +430,7 @@ std::string RegistryDocument::Serialize() const
             text += ValueLine(value) + L"\r\n";
         text += L"\r\n";
     }
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
+    return win32::detail::WideToMultiByte(CP_UTF8, text);
 }
 
 // ---------------------------------------------------------------------------
