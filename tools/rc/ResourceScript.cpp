@@ -1,6 +1,7 @@
 // Compiles the statements of a resource script into resources.
 #include "tools/rc/ResourceScript.h"
 
+#include "platform/win32/Utf8.h"
 #include "tools/rc/BinaryFormats.h"
 #include "tools/rc/Lexer.h"
 #include "tools/rc/Preprocessor.h"
@@ -55,20 +56,16 @@ std::string ToUpper(std::string text)
     return text;
 }
 
+// A surrogate pair is one character; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(const std::u16string& text)
 {
     std::string out;
-    for (char16_t unit : text) {
-        if (unit < 0x80) {
-            out += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            out += static_cast<char>(0xC0 | (unit >> 6));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (unit >> 12));
-            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        win32::detail::AppendUtf8(out, c);
     }
     return out;
 }
