@@ -153,6 +153,111 @@ std::optional<std::vector<BYTE>> HexBytes(std::wstring_view text)
     return bytes;
 }
 
+// The lines of `text`, without their LF.
+std::vector<std::wstring_view> SplitLines(std::wstring_view text)
+{
+    std::vector<std::wstring_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find(L'\n');
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end == std::wstring_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
+
+// A section line: "[path]" names a key, "[-path]" removes it.
+struct SectionLine {
+    std::wstring_view path;
+    bool removed = false;
+};
+
+std::optional<SectionLine> ParseSectionLine(std::wstring_view line)
+{
+    if (line.back() != L']')
+        return std::nullopt;
+    SectionLine section{line.substr(1, line.size() - 2)};
+    section.removed = section.path.starts_with(L'-');
+    if (section.removed)
+        section.path.remove_prefix(1);
+    if (!KeyParts(section.path))
+        return std::nullopt;
+    return section;
+}
+
+// The name of a value line, "@" (the default value) or a quoted name, and
+// its "="; `line` is left after the "=".
+std::optional<std::wstring> ParseValueName(std::wstring_view& line)
+{
+    std::wstring name;
+    if (line.front() == L'@') {
+        line.remove_prefix(1);
+    } else {
+        auto quoted = QuotedString(line);
+        if (!quoted)
+            return std::nullopt;
+        name = std::move(*quoted);
+    }
+    line = Trim(line);
+    if (line.empty() || line.front() != L'=')
+        return std::nullopt;
+    line.remove_prefix(1);
+    return name;
+}
+
+// The data of a value line: "-" (the value is removed), a quoted string,
+// "dword:" and 1 to 8 hexadecimal digits, or "hex:" / "hex(type):" and
+// hexadecimal bytes.
+struct ValueData {
+    bool remove = false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+std::optional<ValueData> ParseValueData(std::wstring_view text)
+{
+    ValueData value;
+    if (text == L"-") {
+        value.remove = true;
+        return value;
+    }
+    if (text.starts_with(L'"')) {
+        auto quoted = QuotedString(text);
+        if (!quoted || !Trim(text).empty())
+            return std::nullopt;
+        value.type = REG_SZ;
+        value.data = StringData(*quoted);
+        return value;
+    }
+    if (text.starts_with(L"dword:")) {
+        auto number = HexNumber(text.substr(6), 8);
+        if (!number)
+            return std::nullopt;
+        value.type = REG_DWORD;
+        for (int shift = 0; shift < 32; shift += 8)
+            value.data.push_back(static_cast<BYTE>(*number >> shift));
+        return value;
+    }
+    if (!text.starts_with(L"hex:") && !text.starts_with(L"hex("))
+        return std::nullopt;
+    std::size_t colon = text.find(L':');
+    if (text[3] == L'(') {
+        std::size_t close = text.find(L')');
+        if (close == std::wstring_view::npos || close + 1 != colon)
+            return std::nullopt;
+        auto type = HexNumber(text.substr(4, close - 4), 8);
+        if (!type)
+            return std::nullopt;
+        value.type = *type;
+    } else {
+        value.type = REG_BINARY;
+    }
+    auto bytes = HexBytes(text.substr(colon + 1));
+    if (!bytes)
+        return std::nullopt;
+    value.data = std::move(*bytes);
+    return value;
+}
+
 // --- writing ------------------------------------------------------------------
 
 std::wstring Escaped(std::wstring_view text)
@@ -303,14 +408,7 @@ DWORD RegistryDocument::Parse(std::string_view bytes)
     std::optional<std::wstring> text = DecodeText(bytes);
     if (!text)
         return fail(1);
-
-    std::vector<std::wstring_view> lines;
-    std::wstring_view rest = *text;
-    while (!rest.empty()) {
-        std::size_t end = rest.find(L'\n');
-        lines.push_back(rest.substr(0, end));
-        rest.remove_prefix(end == std::wstring_view::npos ? rest.size() : end + 1);
-    }
+    const std::vector<std::wstring_view> lines = SplitLines(*text);
 
     bool headerSeen = false;
     RegistryKey* current = nullptr;
@@ -329,37 +427,23 @@ DWORD RegistryDocument::Parse(std::string_view bytes)
         if (line.front() == L';')
             continue;
         if (line.front() == L'[') {
-            if (line.back() != L']')
+            std::optional<SectionLine> section = ParseSectionLine(line);
+            if (!section)
                 return fail(lineNumber);
-            std::wstring_view path = line.substr(1, line.size() - 2);
-            inRemovedKey = !path.empty() && path.front() == L'-';
-            if (inRemovedKey)
-                path.remove_prefix(1);
-            if (!KeyParts(path))
-                return fail(lineNumber);
+            inRemovedKey = section->removed;
             if (inRemovedKey) {
-                DeleteKey(path);
+                DeleteKey(section->path);
                 current = nullptr;
             } else {
-                current = &Key(path);
+                current = &Key(section->path);
             }
             continue;
         }
 
-        // @=data or "name"=data
-        std::wstring name;
-        if (line.front() == L'@') {
-            line.remove_prefix(1);
-        } else {
-            auto quoted = QuotedString(line);
-            if (!quoted)
-                return fail(lineNumber);
-            name = std::move(*quoted);
-        }
-        line = Trim(line);
-        if (line.empty() || line.front() != L'=')
+        std::optional<std::wstring> name = ParseValueName(line);
+        if (!name)
             return fail(lineNumber);
-        std::wstring data(Trim(line.substr(1)));
+        std::wstring data(Trim(line));
         // Long hexadecimal data goes on over lines that end in "\".
         while (!data.empty() && data.back() == L'\\' && index + 1 < lines.size()) {
             data.pop_back();
@@ -367,52 +451,15 @@ DWORD RegistryDocument::Parse(std::string_view bytes)
         }
         if (!current && !inRemovedKey)
             return fail(lineNumber);
-
-        std::wstring_view value = data;
-        RegistryValue parsed;
-        parsed.name = name;
-        bool remove = false;
-        if (value == L"-") {
-            remove = true;
-        } else if (value.front() == L'"') {
-            auto quoted = QuotedString(value);
-            if (!quoted || !Trim(value).empty())
-                return fail(lineNumber);
-            parsed.type = REG_SZ;
-            parsed.data = StringData(*quoted);
-        } else if (value.starts_with(L"dword:")) {
-            auto number = HexNumber(value.substr(6), 8);
-            if (!number)
-                return fail(lineNumber);
-            parsed.type = REG_DWORD;
-            for (int shift = 0; shift < 32; shift += 8)
-                parsed.data.push_back(static_cast<BYTE>(*number >> shift));
-        } else if (value.starts_with(L"hex:") || value.starts_with(L"hex(")) {
-            std::size_t colon = value.find(L':');
-            if (value[3] == L'(') {
-                std::size_t close = value.find(L')');
-                if (close == std::wstring_view::npos || close + 1 != colon)
-                    return fail(lineNumber);
-                auto type = HexNumber(value.substr(4, close - 4), 8);
-                if (!type)
-                    return fail(lineNumber);
-                parsed.type = *type;
-            } else {
-                parsed.type = REG_BINARY;
-            }
-            auto hexBytes = HexBytes(value.substr(colon + 1));
-            if (!hexBytes)
-                return fail(lineNumber);
-            parsed.data = std::move(*hexBytes);
-        } else {
+        std::optional<ValueData> value = ParseValueData(data);
+        if (!value)
             return fail(lineNumber);
-        }
         if (inRemovedKey)
             continue; // values of a removed key are not imported
-        if (remove)
-            DeleteValue(current->path, name);
+        if (value->remove)
+            DeleteValue(current->path, *name);
         else
-            SetValue(current->path, name, parsed.type, std::move(parsed.data));
+            SetValue(current->path, *name, value->type, std::move(value->data));
     }
     return ERROR_SUCCESS;
 }
