@@ -1,23 +1,16 @@
 // The table of live handles.
 #include "platform/win32/Handles.h"
 
+#include "platform/win32/ObjectTable.h"
 #include "platform/win32/WinError.h"
-
-#include <mutex>
-#include <unordered_map>
 
 namespace win32::detail {
 
 namespace {
 
-struct HandleTable {
-    std::mutex lock;
-    std::unordered_map<HANDLE, std::unique_ptr<HandleObject>> objects;
-};
-
-HandleTable& Table()
+ObjectTable<HandleObject>& Table()
 {
-    static HandleTable table;
+    static ObjectTable<HandleObject> table;
     return table;
 }
 
@@ -25,34 +18,19 @@ HandleTable& Table()
 
 HANDLE RegisterHandle(std::unique_ptr<HandleObject> object)
 {
-    HandleTable& table = Table();
     HANDLE handle = object.get();
-    std::lock_guard<std::mutex> guard(table.lock);
-    table.objects.emplace(handle, std::move(object));
+    Table().Add(handle, std::move(object));
     return handle;
 }
 
 HandleObject* LookupHandle(HANDLE handle)
 {
-    HandleTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
-    auto it = table.objects.find(handle);
-    return it == table.objects.end() ? nullptr : it->second.get();
+    return Table().Find(handle);
 }
 
 bool DestroyHandle(HANDLE handle)
 {
-    std::unique_ptr<HandleObject> object;
-    {
-        HandleTable& table = Table();
-        std::lock_guard<std::mutex> guard(table.lock);
-        auto it = table.objects.find(handle);
-        if (it == table.objects.end())
-            return false;
-        object = std::move(it->second);
-        table.objects.erase(it);
-    }
-    return true; // the object is destroyed here, outside the lock
+    return Table().Remove(handle);
 }
 
 } // namespace win32::detail
