@@ -40,31 +40,29 @@ bool ByteReader::Take(std::size_t count, ByteView& bytes)
     return true;
 }
 
-bool ByteReader::Read16(WORD& value)
+template <typename Integer>
+bool ByteReader::ReadInteger(Integer& value)
 {
     ByteView bytes;
-    if (!Take(2, bytes))
+    if (!Take(sizeof(Integer), bytes))
         return false;
-    value = static_cast<WORD>(LittleEndian(bytes));
+    value = static_cast<Integer>(LittleEndian(bytes));
     return true;
+}
+
+bool ByteReader::Read16(WORD& value)
+{
+    return ReadInteger(value);
 }
 
 bool ByteReader::Read32(DWORD& value)
 {
-    ByteView bytes;
-    if (!Take(4, bytes))
-        return false;
-    value = static_cast<DWORD>(LittleEndian(bytes));
-    return true;
+    return ReadInteger(value);
 }
 
 bool ByteReader::Read64(ULONGLONG& value)
 {
-    ByteView bytes;
-    if (!Take(8, bytes))
-        return false;
-    value = LittleEndian(bytes);
-    return true;
+    return ReadInteger(value);
 }
 
 // ---------------------------------------------------------------------------

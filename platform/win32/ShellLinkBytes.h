@@ -31,6 +31,9 @@ public:
     bool Take(std::size_t count, ByteView& bytes);
 
 private:
+    template <typename Integer>
+    bool ReadInteger(Integer& value);
+
     ByteView data_;
     std::size_t position_ = 0;
 };
