@@ -390,13 +390,7 @@ private:
     void DialogEx(const ResourceId& name, const Token& where)
     {
         Dialog dialog;
-        dialog.x = Coordinate();
-        in.ExpectComma();
-        dialog.y = Coordinate();
-        in.ExpectComma();
-        dialog.cx = Coordinate();
-        in.ExpectComma();
-        dialog.cy = Coordinate();
+        ReadRectangle(dialog);
         if (in.AcceptPunctuation(','))
             dialog.helpId = static_cast<std::uint32_t>(Number());
 
@@ -444,15 +438,17 @@ private:
         Add(ResourceId::Ordinal(kTypeDialog), name, lang, BuildDialogEx(dialog), where);
     }
 
-    void ReadRectangle(DialogControl& control)
+    // "x, y, cx, cy" of a dialog or a control.
+    template <typename Shape>
+    void ReadRectangle(Shape& shape)
     {
-        control.x = Coordinate();
+        shape.x = Coordinate();
         in.ExpectComma();
-        control.y = Coordinate();
+        shape.y = Coordinate();
         in.ExpectComma();
-        control.cx = Coordinate();
+        shape.cx = Coordinate();
         in.ExpectComma();
-        control.cy = Coordinate();
+        shape.cy = Coordinate();
     }
 
     // ", style [, exstyle]" after a rectangle, each optional. Without a
