@@ -52,11 +52,11 @@ std::wstring FullPath(const std::wstring& path)
 // ---------------------------------------------------------------------------
 int BatchInterpreter::RunScript(const std::wstring& path, const std::vector<std::wstring>& arguments)
 {
-    script_ = FullPath(path);
-    arguments_ = arguments;
-    if (arguments_.empty())
-        arguments_.push_back(path);
-    offset_ = 0;
+    m_script = FullPath(path);
+    m_arguments = arguments;
+    if (m_arguments.empty())
+        m_arguments.push_back(path);
+    m_offset = 0;
     std::wstring line;
     for (;;) {
         Read read = ReadLine(line);
@@ -64,30 +64,30 @@ int BatchInterpreter::RunScript(const std::wstring& path, const std::vector<std:
             break;
         if (read == Read::Missing) {
             WriteError(L"The batch file cannot be found.");
-            errorLevel_ = 1;
+            m_errorLevel = 1;
             break;
         }
-        if (Execute(ExpandPercents(line, arguments_, true)) == Next::Stop)
+        if (Execute(ExpandPercents(line, m_arguments, true)) == Next::Stop)
             break;
     }
-    return errorLevel_;
+    return m_errorLevel;
 }
 
 int BatchInterpreter::RunLine(const std::wstring& line)
 {
     Execute(ExpandPercents(line, {}, false));
-    return errorLevel_;
+    return m_errorLevel;
 }
 
 BatchInterpreter::Read BatchInterpreter::ReadLine(std::wstring& line)
 {
-    HANDLE file = CreateFileW(script_.c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(m_script.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Read::Missing;
     LARGE_INTEGER position{};
-    position.QuadPart = offset_;
+    position.QuadPart = m_offset;
     std::string bytes;
     bool ended = false;
     if (SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) {
@@ -106,7 +106,7 @@ BatchInterpreter::Read BatchInterpreter::ReadLine(std::wstring& line)
     CloseHandle(file);
     if (bytes.empty())
         return Read::End;
-    offset_ += static_cast<LONGLONG>(bytes.size());
+    m_offset += static_cast<LONGLONG>(bytes.size());
     while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
         bytes.pop_back();
     line = Decode(bytes);
@@ -119,14 +119,14 @@ BatchInterpreter::Next BatchInterpreter::Execute(std::wstring_view line)
     for (const CommandText& command : commands) {
         if (command.next == Joiner::Pipe) {
             WriteError(L"Pipes are not supported here.");
-            errorLevel_ = 1;
+            m_errorLevel = 1;
             return Next::Continue;
         }
     }
     Joiner joiner = Joiner::Always;
     for (const CommandText& command : commands) {
-        bool runs = joiner == Joiner::Always || (joiner == Joiner::OnSuccess && errorLevel_ == 0) ||
-                    (joiner == Joiner::OnFailure && errorLevel_ != 0);
+        bool runs = joiner == Joiner::Always || (joiner == Joiner::OnSuccess && m_errorLevel == 0) ||
+                    (joiner == Joiner::OnFailure && m_errorLevel != 0);
         if (runs && ExecuteCommand(command) == Next::Stop)
             return Next::Stop;
         joiner = command.next;
@@ -144,22 +144,22 @@ BatchInterpreter::Next BatchInterpreter::ExecuteCommand(const CommandText& comma
         text.remove_prefix(1);
     if (TrimBlanks(text).empty())
         return Next::Continue;
-    silenced_[0] = silenced_[1] = false;
+    m_silenced[0] = m_silenced[1] = false;
     for (const Redirection& redirection : command.redirections) {
         const std::wstring& target = redirection.target;
         bool toNul = _wcsicmp(target.c_str(), L"NUL") == 0;
         if (!toNul && target != L"&1" && target != L"&2") {
             WriteError(L"Output can only be sent to NUL here: " + target);
-            errorLevel_ = 1;
+            m_errorLevel = 1;
             return Next::Continue;
         }
         if (redirection.output == 1 || redirection.output == 2)
-            silenced_[redirection.output - 1] = toNul;
+            m_silenced[redirection.output - 1] = toNul;
     }
     for (const std::wstring& source : command.inputs) {
         if (_wcsicmp(source.c_str(), L"NUL") != 0) {
             WriteError(L"Input can only come from NUL here: " + source);
-            errorLevel_ = 1;
+            m_errorLevel = 1;
             return Next::Continue;
         }
     }
@@ -200,13 +200,13 @@ void BatchInterpreter::ReportError(DWORD code)
 
 void BatchInterpreter::Print(std::wstring_view text)
 {
-    if (!silenced_[0])
+    if (!m_silenced[0])
         WriteOutput(text);
 }
 
 void BatchInterpreter::PrintError(std::wstring_view text)
 {
-    if (!silenced_[1])
+    if (!m_silenced[1])
         WriteError(text);
 }
 

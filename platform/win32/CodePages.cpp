@@ -73,35 +73,35 @@ bool Encode1252(char32_t c, char& byte)
 template <typename Unit>
 class Output {
 public:
-    Output(Unit* buffer, int capacity) : buffer_(buffer), capacity_(capacity) {}
+    Output(Unit* buffer, int capacity) : m_buffer(buffer), m_capacity(capacity) {}
 
     void Put(const Unit* units, int count)
     {
-        if (capacity_ > 0 && !full_) {
-            if (needed_ + count <= capacity_)
-                std::memcpy(buffer_ + needed_, units, count * sizeof(Unit));
+        if (m_capacity > 0 && !m_full) {
+            if (m_needed + count <= m_capacity)
+                std::memcpy(m_buffer + m_needed, units, count * sizeof(Unit));
             else
-                full_ = true;
+                m_full = true;
         }
-        needed_ += count;
+        m_needed += count;
     }
 
     // The result of the call: the units needed (capacity 0) or written, or 0
     // with ERROR_INSUFFICIENT_BUFFER.
     int Finish() const
     {
-        if (full_ || needed_ > INT_MAX) {
+        if (m_full || m_needed > INT_MAX) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return 0;
         }
-        return static_cast<int>(needed_);
+        return static_cast<int>(m_needed);
     }
 
 private:
-    Unit* buffer_;
-    long long capacity_;
-    long long needed_ = 0;
-    bool full_ = false;
+    Unit* m_buffer;
+    long long m_capacity;
+    long long m_needed = 0;
+    bool m_full = false;
 };
 
 int Fail(DWORD code)

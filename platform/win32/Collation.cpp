@@ -309,23 +309,23 @@ inline int Sign(bool less)
 // The collation elements of a text, one at a time.
 class ElementReader {
 public:
-    explicit ElementReader(const wchar_t* text) : text_(text) {}
+    explicit ElementReader(const wchar_t* text) : m_text(text) {}
 
     bool Next(Element& element)
     {
-        if (pending_) {
-            element = second_;
-            pending_ = false;
+        if (m_pending) {
+            element = m_second;
+            m_pending = false;
             return true;
         }
-        while (*text_) {
-            const Weights weights = Weigh(Fold(*text_++));
+        while (*m_text) {
+            const Weights weights = Weigh(Fold(*m_text++));
             if (weights.count == 0)
                 continue;
             element = weights.element[0];
             if (weights.count == 2) {
-                second_ = weights.element[1];
-                pending_ = true;
+                m_second = weights.element[1];
+                m_pending = true;
             }
             return true;
         }
@@ -333,9 +333,9 @@ public:
     }
 
 private:
-    const wchar_t* text_;
-    Element second_;
-    bool pending_ = false;
+    const wchar_t* m_text;
+    Element m_second;
+    bool m_pending = false;
 };
 
 // Levels 1 and 2 in one walk: the first difference of accents decides only
@@ -362,16 +362,16 @@ int CompareElements(const wchar_t* a, const wchar_t* b)
 // The hyphens and apostrophes of a text, with their positions.
 class IgnorableReader {
 public:
-    explicit IgnorableReader(const wchar_t* text) : start_(text), text_(text) {}
+    explicit IgnorableReader(const wchar_t* text) : m_start(text), m_text(text) {}
 
     bool Next(std::size_t& position, std::uint32_t& c)
     {
-        for (; *text_; ++text_) {
-            const auto folded = static_cast<std::uint32_t>(Fold(*text_));
+        for (; *m_text; ++m_text) {
+            const auto folded = static_cast<std::uint32_t>(Fold(*m_text));
             if (IsIgnorable(folded)) {
-                position = static_cast<std::size_t>(text_ - start_);
+                position = static_cast<std::size_t>(m_text - m_start);
                 c = folded;
-                ++text_;
+                ++m_text;
                 return true;
             }
         }
@@ -379,8 +379,8 @@ public:
     }
 
 private:
-    const wchar_t* start_;
-    const wchar_t* text_;
+    const wchar_t* m_start;
+    const wchar_t* m_text;
 };
 
 // Level 3: "coop" < "co-op" < "coo-p"; "it's" < "it-s".

@@ -142,21 +142,21 @@ bool DrawPixels(HDC dc, int x, int y, int width, int height, const DWORD* pixels
 // paint scopes
 // ---------------------------------------------------------------------------
 
-win32::host::PaintScope::PaintScope(HWND window, Surface& surface) : window_(window)
+win32::host::PaintScope::PaintScope(HWND window, Surface& surface) : m_window(window)
 {
     auto& surfaces = win32::detail::paintSurfaces;
     auto found = surfaces.find(window);
-    previous_ = found == surfaces.end() ? nullptr : found->second;
+    m_previous = found == surfaces.end() ? nullptr : found->second;
     surfaces[window] = &surface;
 }
 
 win32::host::PaintScope::~PaintScope()
 {
     auto& surfaces = win32::detail::paintSurfaces;
-    if (previous_)
-        surfaces[window_] = previous_;
+    if (m_previous)
+        surfaces[m_window] = m_previous;
     else
-        surfaces.erase(window_);
+        surfaces.erase(m_window);
 }
 
 // ---------------------------------------------------------------------------

@@ -398,11 +398,11 @@ std::wstring TextOfData(const BYTE* data, std::size_t size)
 // ---------------------------------------------------------------------------
 DWORD RegistryDocument::Parse(std::string_view bytes)
 {
-    keys_.clear();
-    errorLine_ = 0;
+    m_keys.clear();
+    m_errorLine = 0;
     auto fail = [this](int line) {
-        keys_.clear();
-        errorLine_ = line;
+        m_keys.clear();
+        m_errorLine = line;
         return ERROR_BADDB;
     };
     std::optional<std::wstring> text = DecodeText(bytes);
@@ -471,7 +471,7 @@ std::string RegistryDocument::Serialize() const
 {
     std::wstring text(kHeader);
     text += L"\r\n\r\n";
-    for (const auto& [folded, key] : keys_) {
+    for (const auto& [folded, key] : m_keys) {
         text += L"[" + key.path + L"]\r\n";
         for (const RegistryValue& value : key.values)
             text += ValueLine(value) + L"\r\n";
@@ -488,8 +488,8 @@ const RegistryKey* RegistryDocument::FindKey(std::wstring_view path) const
     auto parts = KeyParts(path);
     if (!parts)
         return nullptr;
-    auto it = keys_.find(FoldedPath(*parts, parts->size()));
-    return it == keys_.end() ? nullptr : &it->second;
+    auto it = m_keys.find(FoldedPath(*parts, parts->size()));
+    return it == m_keys.end() ? nullptr : &it->second;
 }
 
 RegistryKey& RegistryDocument::Key(std::wstring_view path)
@@ -497,7 +497,7 @@ RegistryKey& RegistryDocument::Key(std::wstring_view path)
     std::vector<std::wstring> parts = KeyParts(path).value_or(SplitKeyPath(path));
     RegistryKey* key = nullptr;
     for (std::size_t count = 1; count <= parts.size(); ++count) {
-        RegistryKey& entry = keys_[FoldedPath(parts, count)];
+        RegistryKey& entry = m_keys[FoldedPath(parts, count)];
         if (entry.path.empty()) {
             entry.path = key ? key->path + L"\\" + parts[count - 1] : parts[0];
         }
@@ -544,8 +544,8 @@ bool RegistryDocument::DeleteValue(std::wstring_view path, std::wstring_view nam
     auto parts = KeyParts(path);
     if (!parts)
         return false;
-    auto it = keys_.find(FoldedPath(*parts, parts->size()));
-    if (it == keys_.end())
+    auto it = m_keys.find(FoldedPath(*parts, parts->size()));
+    if (it == m_keys.end())
         return false;
     auto& values = it->second.values;
     auto found = std::find_if(values.begin(), values.end(), [&](const RegistryValue& value) {
@@ -563,13 +563,13 @@ bool RegistryDocument::DeleteKey(std::wstring_view path)
     if (!parts)
         return false;
     std::wstring folded = FoldedPath(*parts, parts->size());
-    auto first = keys_.lower_bound(folded);
+    auto first = m_keys.lower_bound(folded);
     auto last = first;
-    while (last != keys_.end() &&
+    while (last != m_keys.end() &&
            (last->first == folded || last->first.starts_with(folded + kFoldedSeparator)))
         ++last;
     bool removed = first != last;
-    keys_.erase(first, last);
+    m_keys.erase(first, last);
     return removed;
 }
 

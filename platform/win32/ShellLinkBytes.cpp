@@ -35,8 +35,8 @@ bool ByteReader::Take(std::size_t count, ByteView& bytes)
 {
     if (count > Remaining())
         return false;
-    bytes = data_.subspan(position_, count);
-    position_ += count;
+    bytes = m_data.subspan(m_position, count);
+    m_position += count;
     return true;
 }
 

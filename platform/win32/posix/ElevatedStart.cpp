@@ -62,35 +62,35 @@ public:
         std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/velk-runas-XXXXXX";
         if (!Sys().mkdtemp(folder.data()))
             return;
-        folder_ = folder;
-        fifo_ = folder_ + "/started";
-        if (Sys().mkfifo(fifo_.c_str(), 0600) != 0)
+        m_folder = folder;
+        m_fifo = m_folder + "/started";
+        if (Sys().mkfifo(m_fifo.c_str(), 0600) != 0)
             return;
-        reader_ = UniqueFd(RobustOpen(fifo_.c_str(), O_RDONLY | O_NONBLOCK));
+        m_reader = UniqueFd(RobustOpen(m_fifo.c_str(), O_RDONLY | O_NONBLOCK));
         // A writer of our own, so that the FIFO never reads as hung up.
-        keeper_ = UniqueFd(RobustOpen(fifo_.c_str(), O_WRONLY | O_NONBLOCK));
+        m_keeper = UniqueFd(RobustOpen(m_fifo.c_str(), O_WRONLY | O_NONBLOCK));
     }
     ~StartSignal()
     {
-        reader_.Reset();
-        keeper_.Reset();
-        if (!fifo_.empty())
-            Sys().unlink(fifo_.c_str());
-        if (!folder_.empty())
-            Sys().rmdir(folder_.c_str());
+        m_reader.Reset();
+        m_keeper.Reset();
+        if (!m_fifo.empty())
+            Sys().unlink(m_fifo.c_str());
+        if (!m_folder.empty())
+            Sys().rmdir(m_folder.c_str());
     }
     StartSignal(const StartSignal&) = delete;
     StartSignal& operator=(const StartSignal&) = delete;
 
-    bool Ready() const { return reader_.Valid() && keeper_.Valid(); }
-    const std::string& Path() const { return fifo_; }
+    bool Ready() const { return m_reader.Valid() && m_keeper.Valid(); }
+    const std::string& Path() const { return m_fifo; }
 
     // Waits until the byte arrives (true) or the process `pid` ends
     // without it (false; the process is then reaped).
     bool WaitForStart(pid_t pid)
     {
         for (;;) {
-            pollfd entry{reader_.Get(), POLLIN, 0};
+            pollfd entry{m_reader.Get(), POLLIN, 0};
             if (Sys().poll(&entry, 1, 100) > 0 && TakeByte())
                 return true;
             siginfo_t info{};
@@ -112,13 +112,13 @@ private:
     bool TakeByte()
     {
         char byte = 0;
-        return Sys().read(reader_.Get(), &byte, 1) == 1;
+        return Sys().read(m_reader.Get(), &byte, 1) == 1;
     }
 
-    std::string folder_;
-    std::string fifo_;
-    UniqueFd reader_;
-    UniqueFd keeper_;
+    std::string m_folder;
+    std::string m_fifo;
+    UniqueFd m_reader;
+    UniqueFd m_keeper;
 };
 
 } // namespace

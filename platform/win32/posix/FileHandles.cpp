@@ -17,12 +17,12 @@ namespace win32::detail {
 
 bool FileObject::CanRead() const
 {
-    return (access_ & GENERIC_READ) != 0;
+    return (m_access & GENERIC_READ) != 0;
 }
 
 bool FileObject::CanWrite() const
 {
-    return (access_ & GENERIC_WRITE) != 0;
+    return (m_access & GENERIC_WRITE) != 0;
 }
 
 } // namespace win32::detail

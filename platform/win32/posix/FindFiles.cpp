@@ -26,20 +26,20 @@ namespace {
 // starts (no descriptor stays open).
 class FindObject : public HandleObject {
 public:
-    explicit FindObject(std::vector<WIN32_FIND_DATAW> entries) : entries_(std::move(entries)) {}
+    explicit FindObject(std::vector<WIN32_FIND_DATAW> entries) : m_entries(std::move(entries)) {}
 
     // The next entry; false after the last one.
     bool Next(WIN32_FIND_DATAW& data)
     {
-        if (next_ >= entries_.size())
+        if (m_next >= m_entries.size())
             return false;
-        data = entries_[next_++];
+        data = m_entries[m_next++];
         return true;
     }
 
 private:
-    std::vector<WIN32_FIND_DATAW> entries_;
-    std::size_t next_ = 0;
+    std::vector<WIN32_FIND_DATAW> m_entries;
+    std::size_t m_next = 0;
 };
 
 struct DirCloser {

@@ -39,38 +39,38 @@ DWORD ExitCodeOf(int status)
 // ProcessObject, ReapWhenEnded
 // ---------------------------------------------------------------------------
 ProcessObject::ProcessObject(pid_t pid)
-    : pid_(pid), pidfd_(Sys().pidfd_open(pid, 0))
+    : m_pid(pid), m_pidfd(Sys().pidfd_open(pid, 0))
 {
 }
 
 ProcessObject::~ProcessObject()
 {
     if (!Reap(false))
-        ReapWhenEnded(pid_);
+        ReapWhenEnded(m_pid);
 }
 
 bool ProcessObject::Reap(bool block)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (ended_)
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ended)
         return true;
     int status = 0;
-    pid_t reaped = RetryOnInterrupt([&] { return Sys().waitpid(pid_, &status, block ? 0 : WNOHANG); });
-    if (reaped == pid_) {
-        ended_ = true;
-        exitCode_ = ExitCodeOf(status);
+    pid_t reaped = RetryOnInterrupt([&] { return Sys().waitpid(m_pid, &status, block ? 0 : WNOHANG); });
+    if (reaped == m_pid) {
+        m_ended = true;
+        m_exitCode = ExitCodeOf(status);
     } else if (reaped < 0) {
         // Reaped elsewhere (or never ours): it has ended, its code is lost.
-        ended_ = true;
+        m_ended = true;
     }
-    return ended_;
+    return m_ended;
 }
 
 bool ProcessObject::WaitForEnd(DWORD milliseconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    if (!pidfd_.Valid()) {
+    if (!m_pidfd.Valid()) {
         // Without a pidfd (an old kernel): look every 10 ms.
         while (!Reap(false)) {
             if (milliseconds != INFINITE && Clock::now() >= deadline)
@@ -81,8 +81,8 @@ bool ProcessObject::WaitForEnd(DWORD milliseconds)
     }
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (ended_)
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_ended)
                 return true;
         }
         int timeout = -1;
@@ -90,7 +90,7 @@ bool ProcessObject::WaitForEnd(DWORD milliseconds)
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
         }
-        pollfd entry{pidfd_.Get(), POLLIN, 0};
+        pollfd entry{m_pidfd.Get(), POLLIN, 0};
         int ready = Sys().poll(&entry, 1, timeout);
         if (ready > 0)
             return Reap(true);
@@ -105,8 +105,8 @@ DWORD ProcessObject::ExitCode()
 {
     if (!Reap(false))
         return STILL_ACTIVE;
-    std::lock_guard<std::mutex> guard(lock_);
-    return exitCode_;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_exitCode;
 }
 
 void ReapWhenEnded(pid_t pid)

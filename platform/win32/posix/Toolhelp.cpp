@@ -33,16 +33,16 @@ struct ProcessImage {
 
 class Snapshot : public HandleObject {
 public:
-    Snapshot(DWORD flags, std::vector<ProcessImage> images) : flags_(flags), images_(std::move(images)) {}
+    Snapshot(DWORD flags, std::vector<ProcessImage> images) : m_flags(flags), m_images(std::move(images)) {}
 
-    bool Lists(DWORD flag) const { return (flags_ & flag) != 0; }
+    bool Lists(DWORD flag) const { return (m_flags & flag) != 0; }
     // The entry at `index`, or null past the end.
-    const ProcessImage* At(std::size_t index) const { return index < images_.size() ? &images_[index] : nullptr; }
+    const ProcessImage* At(std::size_t index) const { return index < m_images.size() ? &m_images[index] : nullptr; }
     std::size_t next = 0;
 
 private:
-    DWORD flags_;
-    std::vector<ProcessImage> images_;
+    DWORD m_flags;
+    std::vector<ProcessImage> m_images;
 };
 
 // The executable of process `processId`; nothing with errno set when it
