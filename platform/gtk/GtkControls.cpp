@@ -104,10 +104,10 @@ gboolean Pulse(gpointer bar)
 // serif stands for them.
 std::string FamilyOf(const wchar_t* face)
 {
-    static const wchar_t* const sansFaces[] = {L"MS Shell Dlg", L"MS Shell Dlg 2",
+    static const wchar_t* const kSansFaces[] = {L"MS Shell Dlg", L"MS Shell Dlg 2",
                                                L"Microsoft Sans Serif", L"MS Sans Serif",
                                                L"Tahoma", L"Segoe UI", L""};
-    for (const wchar_t* sans : sansFaces) {
+    for (const wchar_t* sans : kSansFaces) {
         if (_wcsicmp(face, sans) == 0)
             return "Sans";
     }

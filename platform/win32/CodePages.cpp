@@ -39,7 +39,7 @@ CodePage Resolve(UINT codePage)
 // Bytes 0x80-0x9F of Windows-1252. The five bytes it leaves undefined (0x81,
 // 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control of the same value, as
 // Windows maps them; every other byte is its own code point.
-constexpr char16_t cp1252High[32] = {
+constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
@@ -48,7 +48,7 @@ constexpr char16_t cp1252High[32] = {
 
 char32_t Decode1252(unsigned char byte)
 {
-    return byte >= 0x80 && byte <= 0x9F ? cp1252High[byte - 0x80] : byte;
+    return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte;
 }
 
 // The 1252 byte of `c`; false when 1252 has none (no best-fit mapping).
@@ -59,7 +59,7 @@ bool Encode1252(char32_t c, char& byte)
         return true;
     }
     for (int i = 0; i < 32; ++i) {
-        if (cp1252High[i] == c) {
+        if (kCp1252High[i] == c) {
             byte = static_cast<char>(0x80 + i);
             return true;
         }

@@ -109,12 +109,12 @@ constexpr bool IsIgnorable(std::uint32_t c)
 
 // ASCII punctuation and symbols in their order: the maths symbols come
 // after the others.
-constexpr char asciiSymbols[] = "!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
+constexpr char kAsciiSymbols[] = "!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
 
 constexpr std::uint32_t AsciiSymbolRank(std::uint32_t c)
 {
-    for (std::uint32_t i = 0; asciiSymbols[i]; ++i) {
-        if (static_cast<std::uint32_t>(asciiSymbols[i]) == c)
+    for (std::uint32_t i = 0; kAsciiSymbols[i]; ++i) {
+        if (static_cast<std::uint32_t>(kAsciiSymbols[i]) == c)
             return i;
     }
     return 0xFF;
@@ -173,7 +173,7 @@ struct LatinPair {
     Accent accent;
 };
 
-constexpr LatinPair latinExtendedA[] = {
+constexpr LatinPair kLatinExtendedA[] = {
     {0x100, 'A', Macron},     {0x102, 'A', Breve},      {0x104, 'A', Ogonek},
     {0x106, 'C', Acute},      {0x108, 'C', Circumflex}, {0x10A, 'C', DotAbove},
     {0x10C, 'C', Caron},      {0x10E, 'D', Caron},      {0x110, 'D', Stroke},
@@ -221,7 +221,7 @@ constexpr std::array<Weights, kTableSize> BuildTable()
             table[c] = WeighLatin1(c >= 0xE0 && c != 0xF7 && c != 0xFF ? c - 0x20 : c);
     }
     table[0xFF] = Letter('Y', Diaeresis);
-    for (const LatinPair& pair : latinExtendedA) {
+    for (const LatinPair& pair : kLatinExtendedA) {
         table[pair.code] = Letter(pair.base, pair.accent);
         table[pair.code + 1] = Letter(pair.base, pair.accent);
     }
@@ -236,7 +236,7 @@ constexpr std::array<Weights, kTableSize> BuildTable()
     return table;
 }
 
-constexpr std::array<Weights, kTableSize> weightTable = BuildTable();
+constexpr std::array<Weights, kTableSize> kWeightTable = BuildTable();
 
 // Upper-case Greek with tonos or dialytika: its base letter and accent.
 Weights WeighGreek(std::uint32_t c)
@@ -298,7 +298,7 @@ inline wchar_t Fold(wchar_t c)
 inline Weights Weigh(wchar_t folded)
 {
     const auto c = static_cast<std::uint32_t>(folded);
-    return c < kTableSize ? weightTable[c] : WeighOther(c);
+    return c < kTableSize ? kWeightTable[c] : WeighOther(c);
 }
 
 inline int Sign(bool less)

@@ -15,11 +15,11 @@
 namespace {
 
 // The program's module handle: an address that only identifies it.
-const char programModuleTag = 0;
+const char kProgramModuleTag = 0;
 
 HMODULE ProgramModule()
 {
-    return reinterpret_cast<HMODULE>(const_cast<char*>(&programModuleTag));
+    return reinterpret_cast<HMODULE>(const_cast<char*>(&kProgramModuleTag));
 }
 
 // The registered resources, in registration order. A deque: handles given
