@@ -5,6 +5,7 @@
 // every RVA against the raw data of one section before anything is read.
 #include "platform/win32/PeResources.h"
 
+#include "platform/win32/ResourceLanguages.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
 
@@ -232,15 +233,7 @@ std::optional<DWORD> FindSubdirectory(const std::vector<DirectoryEntry>& entries
 // The language a lookup without language takes (see WinResource.h).
 std::optional<DWORD> ChooseLanguageEntry(const std::vector<DirectoryEntry>& entries)
 {
-    const LANGID ui = GetUserDefaultUILanguage();
-    const DWORD preferred[] = {
-        ui,
-        MAKELANGID(PRIMARYLANGID(ui), 0),
-        MAKELANGID(LANG_NEUTRAL, 0),
-        MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
-        MAKELANGID(LANG_ENGLISH, 0),
-    };
-    for (DWORD language : preferred) {
+    for (DWORD language : win32::ResourceLanguageOrder()) {
         for (const DirectoryEntry& e : entries) {
             if (e.id == language && (e.target & kSubdirectoryFlag) == 0)
                 return e.target;
