@@ -38,11 +38,21 @@ public:
     bool Lists(DWORD flag) const { return (m_flags & flag) != 0; }
     // The entry at `index`, or null past the end.
     const ProcessImage* At(std::size_t index) const { return index < m_images.size() ? &m_images[index] : nullptr; }
-    std::size_t next = 0;
+    // The next entry of a walk, which `first` starts again; null past the end.
+    const ProcessImage* Next(bool first)
+    {
+        if (first)
+            m_next = 0;
+        const ProcessImage* image = At(m_next);
+        if (image)
+            ++m_next;
+        return image;
+    }
 
 private:
     DWORD m_flags;
     std::vector<ProcessImage> m_images;
+    std::size_t m_next = 0;
 };
 
 // The executable of process `processId`; nothing with errno set when it
@@ -134,12 +144,9 @@ BOOL NextProcess(HANDLE handle, LPPROCESSENTRY32W entry, bool first)
     Snapshot* snapshot = SnapshotFor(handle, entry, TH32CS_SNAPPROCESS);
     if (!snapshot)
         return FALSE;
-    if (first)
-        snapshot->next = 0;
-    const ProcessImage* image = snapshot->At(snapshot->next);
+    const ProcessImage* image = snapshot->Next(first);
     if (!image)
         return FailWith(ERROR_NO_MORE_FILES, FALSE);
-    ++snapshot->next;
     DWORD size = entry->dwSize;
     std::memset(entry, 0, sizeof *entry);
     entry->dwSize = size;
