@@ -123,34 +123,33 @@ std::wstring FileNameOf(const std::string& host)
     return WindowsNameOfHost(slash == std::string::npos ? host : host.substr(slash + 1));
 }
 
-// The snapshot of a list call, or the failure to report.
-template <typename Entry>
-Snapshot* SnapshotFor(HANDLE handle, Entry* entry, DWORD flag)
+// The image that a list call reports, chosen by `choose` from the snapshot
+// of `handle`, with `entry` cleared but for its size and given the image's
+// process id; null with the failure to report.
+template <typename Entry, typename Choose>
+const ProcessImage* ReportedImage(HANDLE handle, Entry* entry, DWORD flag, Choose choose)
 {
     Snapshot* snapshot = HandleAs<Snapshot>(handle);
-    if (!snapshot || !snapshot->Lists(flag)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (!entry || entry->dwSize < sizeof(Entry)) {
-        SetLastError(ERROR_BAD_LENGTH);
-        return nullptr;
-    }
-    return snapshot;
-}
-
-BOOL NextProcess(HANDLE handle, LPPROCESSENTRY32W entry, bool first)
-{
-    Snapshot* snapshot = SnapshotFor(handle, entry, TH32CS_SNAPPROCESS);
-    if (!snapshot)
-        return FALSE;
-    const ProcessImage* image = snapshot->Next(first);
+    if (!snapshot || !snapshot->Lists(flag))
+        return FailWith(ERROR_INVALID_HANDLE, nullptr);
+    if (!entry || entry->dwSize < sizeof(Entry))
+        return FailWith(ERROR_BAD_LENGTH, nullptr);
+    const ProcessImage* image = choose(*snapshot);
     if (!image)
-        return FailWith(ERROR_NO_MORE_FILES, FALSE);
+        return FailWith(ERROR_NO_MORE_FILES, nullptr);
     DWORD size = entry->dwSize;
     std::memset(entry, 0, sizeof *entry);
     entry->dwSize = size;
     entry->th32ProcessID = image->processId;
+    return image;
+}
+
+BOOL NextProcess(HANDLE handle, LPPROCESSENTRY32W entry, bool first)
+{
+    const ProcessImage* image = ReportedImage(handle, entry, TH32CS_SNAPPROCESS,
+                                              [&](Snapshot& snapshot) { return snapshot.Next(first); });
+    if (!image)
+        return FALSE;
     CopyText(FileNameOf(image->executable), entry->szExeFile, MAX_PATH);
     return TRUE;
 }
@@ -194,16 +193,10 @@ BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry)
 
 BOOL Module32FirstW(HANDLE handle, LPMODULEENTRY32W entry)
 {
-    Snapshot* snapshot = SnapshotFor(handle, entry, TH32CS_SNAPMODULE);
-    if (!snapshot)
-        return FALSE;
-    const ProcessImage* image = snapshot->At(0);
+    const ProcessImage* image = ReportedImage(handle, entry, TH32CS_SNAPMODULE,
+                                              [](Snapshot& snapshot) { return snapshot.At(0); });
     if (!image)
-        return FailWith(ERROR_NO_MORE_FILES, FALSE);
-    DWORD size = entry->dwSize;
-    std::memset(entry, 0, sizeof *entry);
-    entry->dwSize = size;
-    entry->th32ProcessID = image->processId;
+        return FALSE;
     CopyText(FileNameOf(image->executable), entry->szModule, MAX_MODULE_NAME32 + 1);
     CopyText(WindowsPathOfHost(image->executable), entry->szExePath, MAX_PATH);
     return TRUE;
