@@ -4,6 +4,7 @@
 #include "platform/win32/CodePages.h"
 #include "platform/win32/HexDigit.h"
 #include "platform/win32/NameMatch.h"
+#include "platform/win32/SplitText.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinString.h"
@@ -332,17 +333,7 @@ std::wstring ValueLine(const RegistryValue& value)
 // ---------------------------------------------------------------------------
 std::vector<std::wstring> SplitKeyPath(std::wstring_view path)
 {
-    std::vector<std::wstring> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(L'\\', start);
-        if (end == std::wstring_view::npos)
-            end = path.size();
-        if (end > start)
-            parts.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return detail::SplitNonEmpty(path, L'\\');
 }
 
 const RegistryValue* FindValue(const std::vector<RegistryValue>& values, std::wstring_view name)
