@@ -5,7 +5,8 @@
 // Sys(), so that a test can make one of them fail (ScopedSyscallFault)
 // without any test switch in the product code. The layer calls these
 // directly, since they cannot fail or their failure changes nothing:
-//   - getpid, geteuid, uname, clock_gettime, localtime_r, gmtime_r;
+//   - getpid, geteuid, getegid, uname, clock_gettime, tzset, localtime_r,
+//     gmtime_r;
 //   - the user and group database (getpwuid_r, getgrouplist, getgroups,
 //     getgrnam_r): a failed look-up is a user or group not found;
 //   - the started child's own steps between fork and exec that cannot fail
