@@ -5,9 +5,9 @@ IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
 {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
-    static const AFX_MSGMAP map = {nullptr, entries};
-    return &map;
+    static const AFX_MSGMAP_ENTRY kEntries[] = {{0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP kMessageMap = {nullptr, kEntries};
+    return &kMessageMap;
 }
 
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const

@@ -4,7 +4,7 @@
 
 CDC::~CDC()
 {
-    if (ownsMemoryDC_ && m_hDC)
+    if (m_ownsMemoryDC && m_hDC)
         DeleteDC(m_hDC);
 }
 
@@ -13,8 +13,8 @@ BOOL CDC::CreateCompatibleDC(CDC* dc)
     if (m_hDC)
         return FALSE;
     m_hDC = ::CreateCompatibleDC(dc ? dc->m_hDC : nullptr);
-    ownsMemoryDC_ = m_hDC != nullptr;
-    return ownsMemoryDC_ ? TRUE : FALSE;
+    m_ownsMemoryDC = m_hDC != nullptr;
+    return m_ownsMemoryDC ? TRUE : FALSE;
 }
 
 CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window->m_hWnd)

@@ -23,7 +23,7 @@ public:
     COLORREF GetPixel(int x, int y) const { return ::GetPixel(m_hDC, x, y); }
 
 private:
-    bool ownsMemoryDC_ = false;
+    bool m_ownsMemoryDC = false;
 };
 
 // BeginPaint / EndPaint around a WM_PAINT handler.

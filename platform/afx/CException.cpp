@@ -21,7 +21,7 @@ struct CauseText {
     const wchar_t* french;
 };
 
-constexpr CauseText causeTexts[] = {
+constexpr CauseText kCauseTexts[] = {
     {L"No error occurred while accessing %s.", L"Aucune erreur lors de l'accès à %s."},
     {L"An unexpected error occurred while accessing %s.",
      L"Une erreur inattendue s'est produite lors de l'accès à %s."},
@@ -87,7 +87,7 @@ CString CFileException::GetMessageText() const
     int cause = m_cause;
     if (cause < none || cause > endOfFile)
         cause = genericException;
-    const CauseText& text = causeTexts[cause];
+    const CauseText& text = kCauseTexts[cause];
     CString name = m_strFileName;
     if (name.IsEmpty())
         name = french ? L"un fichier sans nom" : L"an unnamed file";

@@ -2,6 +2,7 @@
 #include "platform/afx/afxinet.h"
 
 #include "platform/afx/curl/HttpTransfer.h"
+#include "platform/win32/CodePages.h"
 
 #include <string>
 #include <utility>
@@ -10,20 +11,9 @@ IMPLEMENT_DYNAMIC(CHttpFile, CInternetFile)
 
 namespace {
 
-std::string Utf8(const wchar_t* text, int length)
+std::string Utf8(std::wstring_view text)
 {
-    if (!text || length == 0)
-        return std::string();
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text, length, bytes.data(), size, nullptr, nullptr);
-    return bytes;
-}
-
-std::string Utf8(const CString& text)
-{
-    return Utf8(text.GetString(), text.GetLength());
+    return win32::detail::WideToMultiByte(CP_UTF8, text);
 }
 
 // "A: 1\r\nB: 2\r\n" => {"A: 1", "B: 2"}; empty lines are dropped.
@@ -67,16 +57,16 @@ BOOL CHttpFile::SendRequest(LPCWSTR headers, DWORD headersLength, LPVOID optiona
     if (object.IsEmpty() || object[0] != L'/')
         object = L"/" + object;
     request.url = (m_dwFlags & INTERNET_FLAG_SECURE) ? "https://" : "http://";
-    request.url += Utf8(m_pConnection->GetServerName()) + ":" +
-                   std::to_string(m_pConnection->GetPort()) + Utf8(object);
-    request.verb = Utf8(m_strVerb);
+    request.url += Utf8(m_pConnection->GetServerName().Str()) + ":" +
+                   std::to_string(m_pConnection->GetPort()) + Utf8(object.Str());
+    request.verb = Utf8(m_strVerb.Str());
     request.http10 = m_strVersion.CompareNoCase(L"HTTP/1.1") != 0;
 
     if (headers) {
         int length = (headersLength == 0 || headersLength == 0xFFFFFFFF)
                          ? lstrlenW(headers)
                          : static_cast<int>(headersLength);
-        request.headers = HeaderLines(Utf8(headers, length));
+        request.headers = HeaderLines(Utf8(std::wstring_view(headers, static_cast<std::size_t>(length))));
     }
     if (optional && optionalLength)
         request.body.assign(static_cast<const char*>(optional), optionalLength);

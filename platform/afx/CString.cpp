@@ -2,6 +2,7 @@
 #include "platform/afx/CString.h"
 
 #include "platform/afx/ResourceModule.h"
+#include "platform/win32/CodePages.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -10,16 +11,7 @@ namespace {
 
 std::wstring FromAnsi(const char* text)
 {
-    std::wstring wide;
-    if (!text || !*text)
-        return wide;
-    int length = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
-    if (length <= 1)
-        return wide;
-    wide.resize(static_cast<std::size_t>(length));
-    MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, wide.data(), length);
-    wide.resize(static_cast<std::size_t>(length - 1));
-    return wide;
+    return text ? win32::detail::MultiByteToWide(CP_THREAD_ACP, text) : std::wstring();
 }
 
 bool IsTrimSpace(wchar_t c)

@@ -35,9 +35,9 @@ std::wstring ExecutableBaseName()
 CWinApp::CWinApp(LPCWSTR appName)
 {
     if (appName)
-        appName_ = appName;
-    m_pszAppName = appName ? appName_.c_str() : nullptr;
-    m_lpCmdLine = commandLine_.data();
+        m_appName = appName;
+    m_pszAppName = appName ? m_appName.c_str() : nullptr;
+    m_lpCmdLine = m_commandLine.data();
     application = this;
 }
 
@@ -103,14 +103,14 @@ int AfxWinMain(HINSTANCE instance, HINSTANCE, LPWSTR commandLine, int showComman
         return 1;
     }
     app->m_hInstance = instance ? instance : GetModuleHandleW(nullptr);
-    app->exeName_ = ExecutableBaseName();
-    app->m_pszExeName = app->exeName_.c_str();
+    app->m_exeName = ExecutableBaseName();
+    app->m_pszExeName = app->m_exeName.c_str();
     if (!app->m_pszAppName) {
-        app->appName_ = app->exeName_;
-        app->m_pszAppName = app->appName_.c_str();
+        app->m_appName = app->m_exeName;
+        app->m_pszAppName = app->m_appName.c_str();
     }
-    app->commandLine_ = commandLine ? commandLine : L"";
-    app->m_lpCmdLine = app->commandLine_.data();
+    app->m_commandLine = commandLine ? commandLine : L"";
+    app->m_lpCmdLine = app->m_commandLine.data();
     app->m_nCmdShow = showCommand;
 
     if (!app->InitInstance())

@@ -51,9 +51,9 @@ protected:
 private:
     friend int AfxWinMain(HINSTANCE, HINSTANCE, LPWSTR, int);
 
-    std::wstring appName_;
-    std::wstring exeName_;
-    std::wstring commandLine_;
+    std::wstring m_appName;
+    std::wstring m_exeName;
+    std::wstring m_commandLine;
 };
 
 // The application object, or null before it is built and after it is gone.

@@ -1,12 +1,14 @@
 // The Windows wide printf rules.
 #include "platform/afx/FormatText.h"
 
+#include "platform/win32/CodePages.h"
 #include "platform/win32/win32.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <type_traits>
 
 namespace afx {
 
@@ -88,6 +90,18 @@ void Pad(std::wstring& out, std::wstring_view body, const Conversion& conversion
     }
 }
 
+// The magnitude of `bits` cut to the width of `Signed`, read as signed
+// when `isSigned`; `negative` tells the sign.
+template <typename Signed>
+std::uint64_t Magnitude(std::uint64_t bits, bool isSigned, bool& negative)
+{
+    const auto value = static_cast<Signed>(bits);
+    negative = isSigned && value < 0;
+    if (negative)
+        return 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+    return static_cast<std::make_unsigned_t<Signed>>(value);
+}
+
 void FormatInteger(std::wstring& out, const Conversion& conversion, const FormatArg* arg)
 {
     std::uint64_t bits = arg ? IntegerBits(*arg) : 0;
@@ -95,44 +109,20 @@ void FormatInteger(std::wstring& out, const Conversion& conversion, const Format
 
     // Cut the value to the width the size prefix names: 32 bits by default,
     // as on Windows, whatever the argument's own width.
-    std::uint64_t magnitude = 0;
     bool negative = false;
+    std::uint64_t magnitude = 0;
     switch (conversion.size) {
     case Conversion::Size::Char:
-        if (isSigned) {
-            auto v = static_cast<std::int8_t>(bits);
-            negative = v < 0;
-            magnitude = negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : v;
-        } else {
-            magnitude = static_cast<std::uint8_t>(bits);
-        }
+        magnitude = Magnitude<std::int8_t>(bits, isSigned, negative);
         break;
     case Conversion::Size::Short:
-        if (isSigned) {
-            auto v = static_cast<std::int16_t>(bits);
-            negative = v < 0;
-            magnitude = negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : v;
-        } else {
-            magnitude = static_cast<std::uint16_t>(bits);
-        }
+        magnitude = Magnitude<std::int16_t>(bits, isSigned, negative);
         break;
     case Conversion::Size::LongLong:
-        if (isSigned) {
-            auto v = static_cast<std::int64_t>(bits);
-            negative = v < 0;
-            magnitude = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-        } else {
-            magnitude = bits;
-        }
+        magnitude = Magnitude<std::int64_t>(bits, isSigned, negative);
         break;
     default:
-        if (isSigned) {
-            auto v = static_cast<std::int32_t>(bits);
-            negative = v < 0;
-            magnitude = negative ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(v)) : v;
-        } else {
-            magnitude = static_cast<std::uint32_t>(bits);
-        }
+        magnitude = Magnitude<std::int32_t>(bits, isSigned, negative);
         break;
     }
 
@@ -262,12 +252,7 @@ void FormatString(std::wstring& out, const Conversion& conversion, const FormatA
     if (arg && arg->kind == FormatArg::Kind::WideText && arg->ws) {
         body = arg->ws;
     } else if (arg && arg->kind == FormatArg::Kind::NarrowText && arg->ns) {
-        int length = MultiByteToWideChar(CP_THREAD_ACP, 0, arg->ns, -1, nullptr, 0);
-        if (length > 0) {
-            body.resize(static_cast<std::size_t>(length));
-            MultiByteToWideChar(CP_THREAD_ACP, 0, arg->ns, -1, body.data(), length);
-            body.resize(static_cast<std::size_t>(length - 1));
-        }
+        body = win32::detail::MultiByteToWide(CP_THREAD_ACP, arg->ns);
     } else {
         body = L"(null)"; // null, or not a text: never read through it
     }

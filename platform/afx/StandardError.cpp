@@ -1,6 +1,8 @@
 // Writing the framework's messages to standard error.
 #include "platform/afx/StandardError.h"
 
+#include "platform/win32/CodePages.h"
+
 #include <cstdio>
 #include <string>
 
@@ -10,11 +12,7 @@ namespace {
 
 std::string Utf8(const CString& text)
 {
-    int size =
-        WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), bytes.data(), size, nullptr, nullptr);
-    return bytes;
+    return win32::detail::WideToMultiByte(CP_UTF8, text.Str());
 }
 
 } // namespace

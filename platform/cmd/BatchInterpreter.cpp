@@ -2,6 +2,7 @@
 #include "platform/cmd/BatchInterpreter.h"
 
 #include "platform/cmd/BatchLine.h"
+#include "platform/win32/CodePages.h"
 
 #include <cstdio>
 
@@ -14,13 +15,7 @@ namespace {
 
 void Write(std::FILE* stream, std::wstring_view text)
 {
-    std::wstring line(text);
-    line += L'\n';
-    int size = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), bytes.data(), size, nullptr,
-                        nullptr);
+    std::string bytes = win32::detail::WideToMultiByte(CP_UTF8, text) + '\n';
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
     std::fflush(stream);
 }
@@ -28,12 +23,7 @@ void Write(std::FILE* stream, std::wstring_view text)
 // The script's bytes are in the ANSI code page, Windows-1252.
 std::wstring Decode(const std::string& bytes)
 {
-    if (bytes.empty())
-        return {};
-    int size = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
-    return text;
+    return win32::detail::MultiByteToWide(CP_ACP, bytes);
 }
 
 } // namespace
@@ -62,11 +52,11 @@ std::wstring FullPath(const std::wstring& path)
 // ---------------------------------------------------------------------------
 int BatchInterpreter::RunScript(const std::wstring& path, const std::vector<std::wstring>& arguments)
 {
-    script_ = FullPath(path);
-    arguments_ = arguments;
-    if (arguments_.empty())
-        arguments_.push_back(path);
-    offset_ = 0;
+    m_script = FullPath(path);
+    m_arguments = arguments;
+    if (m_arguments.empty())
+        m_arguments.push_back(path);
+    m_offset = 0;
     std::wstring line;
     for (;;) {
         Read read = ReadLine(line);
@@ -74,30 +64,30 @@ int BatchInterpreter::RunScript(const std::wstring& path, const std::vector<std:
             break;
         if (read == Read::Missing) {
             WriteError(L"The batch file cannot be found.");
-            errorLevel_ = 1;
+            m_errorLevel = 1;
             break;
         }
-        if (Execute(ExpandPercents(line, arguments_, true)) == Next::Stop)
+        if (Execute(ExpandPercents(line, m_arguments, true)) == Next::Stop)
             break;
     }
-    return errorLevel_;
+    return m_errorLevel;
 }
 
 int BatchInterpreter::RunLine(const std::wstring& line)
 {
     Execute(ExpandPercents(line, {}, false));
-    return errorLevel_;
+    return m_errorLevel;
 }
 
 BatchInterpreter::Read BatchInterpreter::ReadLine(std::wstring& line)
 {
-    HANDLE file = CreateFileW(script_.c_str(), GENERIC_READ,
+    HANDLE file = CreateFileW(m_script.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Read::Missing;
     LARGE_INTEGER position{};
-    position.QuadPart = offset_;
+    position.QuadPart = m_offset;
     std::string bytes;
     bool ended = false;
     if (SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) {
@@ -116,7 +106,7 @@ BatchInterpreter::Read BatchInterpreter::ReadLine(std::wstring& line)
     CloseHandle(file);
     if (bytes.empty())
         return Read::End;
-    offset_ += static_cast<LONGLONG>(bytes.size());
+    m_offset += static_cast<LONGLONG>(bytes.size());
     while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
         bytes.pop_back();
     line = Decode(bytes);
@@ -129,14 +119,14 @@ BatchInterpreter::Next BatchInterpreter::Execute(std::wstring_view line)
     for (const CommandText& command : commands) {
         if (command.next == Joiner::Pipe) {
             WriteError(L"Pipes are not supported here.");
-            errorLevel_ = 1;
+            m_errorLevel = 1;
             return Next::Continue;
         }
     }
     Joiner joiner = Joiner::Always;
     for (const CommandText& command : commands) {
-        bool runs = joiner == Joiner::Always || (joiner == Joiner::OnSuccess && errorLevel_ == 0) ||
-                    (joiner == Joiner::OnFailure && errorLevel_ != 0);
+        bool runs = joiner == Joiner::Always || (joiner == Joiner::OnSuccess && m_errorLevel == 0) ||
+                    (joiner == Joiner::OnFailure && m_errorLevel != 0);
         if (runs && ExecuteCommand(command) == Next::Stop)
             return Next::Stop;
         joiner = command.next;
@@ -154,22 +144,22 @@ BatchInterpreter::Next BatchInterpreter::ExecuteCommand(const CommandText& comma
         text.remove_prefix(1);
     if (TrimBlanks(text).empty())
         return Next::Continue;
-    silenced_[0] = silenced_[1] = false;
+    m_silenced[0] = m_silenced[1] = false;
     for (const Redirection& redirection : command.redirections) {
         const std::wstring& target = redirection.target;
         bool toNul = _wcsicmp(target.c_str(), L"NUL") == 0;
         if (!toNul && target != L"&1" && target != L"&2") {
             WriteError(L"Output can only be sent to NUL here: " + target);
-            errorLevel_ = 1;
+            m_errorLevel = 1;
             return Next::Continue;
         }
         if (redirection.output == 1 || redirection.output == 2)
-            silenced_[redirection.output - 1] = toNul;
+            m_silenced[redirection.output - 1] = toNul;
     }
     for (const std::wstring& source : command.inputs) {
         if (_wcsicmp(source.c_str(), L"NUL") != 0) {
             WriteError(L"Input can only come from NUL here: " + source);
-            errorLevel_ = 1;
+            m_errorLevel = 1;
             return Next::Continue;
         }
     }
@@ -210,13 +200,13 @@ void BatchInterpreter::ReportError(DWORD code)
 
 void BatchInterpreter::Print(std::wstring_view text)
 {
-    if (!silenced_[0])
+    if (!m_silenced[0])
         WriteOutput(text);
 }
 
 void BatchInterpreter::PrintError(std::wstring_view text)
 {
-    if (!silenced_[1])
+    if (!m_silenced[1])
         WriteError(text);
 }
 

@@ -64,11 +64,11 @@ private:
     void Print(std::wstring_view text);
     void PrintError(std::wstring_view text);
 
-    std::wstring script_;
-    std::vector<std::wstring> arguments_;
-    LONGLONG offset_ = 0;
-    int errorLevel_ = 0;
-    bool silenced_[2] = {false, false}; // outputs 1 and 2 of the running command
+    std::wstring m_script;
+    std::vector<std::wstring> m_arguments;
+    LONGLONG m_offset = 0;
+    int m_errorLevel = 0;
+    bool m_silenced[2] = {false, false}; // outputs 1 and 2 of the running command
 };
 
 // Writes text to standard output or standard error, with a line end.

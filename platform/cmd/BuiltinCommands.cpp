@@ -61,7 +61,7 @@ void BatchInterpreter::Ping(std::wstring_view rest)
     }
     if (count > 1)
         Sleep(static_cast<DWORD>(count - 1) * 1000);
-    errorLevel_ = 0;
+    m_errorLevel = 0;
 }
 
 BatchInterpreter::Next BatchInterpreter::Exit(std::wstring_view rest)
@@ -70,7 +70,7 @@ BatchInterpreter::Next BatchInterpreter::Exit(std::wstring_view rest)
     if (!words.empty() && Same(words.front(), L"/b"))
         words.erase(words.begin());
     if (!words.empty())
-        errorLevel_ = _wtoi(words.front().c_str());
+        m_errorLevel = _wtoi(words.front().c_str());
     return Next::Stop;
 }
 
@@ -96,10 +96,10 @@ void BatchInterpreter::ChangeFolder(std::wstring_view rest)
     }
     if (!SetCurrentDirectoryW(folder.c_str())) {
         ReportError(GetLastError());
-        errorLevel_ = 1;
+        m_errorLevel = 1;
         return;
     }
-    errorLevel_ = 0;
+    m_errorLevel = 0;
 }
 
 void BatchInterpreter::Move(std::wstring_view rest)
@@ -111,7 +111,7 @@ void BatchInterpreter::Move(std::wstring_view rest)
     }
     if (names.size() != 2) {
         PrintError(kSyntaxError);
-        errorLevel_ = 1;
+        m_errorLevel = 1;
         return;
     }
     std::wstring target = names[1];
@@ -122,11 +122,11 @@ void BatchInterpreter::Move(std::wstring_view rest)
     // Inside a script an existing target is replaced without a question.
     if (!MoveFileExW(names[0].c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
         ReportError(GetLastError());
-        errorLevel_ = 1;
+        m_errorLevel = 1;
         return;
     }
     Print(L"        1 file(s) moved.");
-    errorLevel_ = 0;
+    m_errorLevel = 0;
 }
 
 void BatchInterpreter::Delete(std::wstring_view rest)
@@ -138,10 +138,10 @@ void BatchInterpreter::Delete(std::wstring_view rest)
     }
     if (names.empty()) {
         PrintError(kSyntaxError);
-        errorLevel_ = 1;
+        m_errorLevel = 1;
         return;
     }
-    errorLevel_ = 0;
+    m_errorLevel = 0;
     for (const std::wstring& name : names) {
         std::wstring path = FullPath(name);
         if (!PathFileExistsW(path.c_str())) {
@@ -150,7 +150,7 @@ void BatchInterpreter::Delete(std::wstring_view rest)
         }
         if (!DeleteFileW(path.c_str())) {
             ReportError(GetLastError());
-            errorLevel_ = 1;
+            m_errorLevel = 1;
         }
     }
 }
@@ -183,15 +183,15 @@ void BatchInterpreter::Start(std::wstring_view rest)
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {
         ReportError(GetLastError());
-        errorLevel_ = 1;
+        m_errorLevel = 1;
         return;
     }
-    errorLevel_ = 0;
+    m_errorLevel = 0;
     if (info.hProcess) {
         WaitForSingleObject(info.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(info.hProcess, &code);
-        errorLevel_ = static_cast<int>(code);
+        m_errorLevel = static_cast<int>(code);
         CloseHandle(info.hProcess);
     }
 }
@@ -214,10 +214,10 @@ void BatchInterpreter::RunProgram(const std::wstring& program, std::wstring_view
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             PrintError(L"'" + program + L"' is not recognized as an internal or external command,");
             PrintError(L"operable program or batch file.");
-            errorLevel_ = 9009;
+            m_errorLevel = 9009;
         } else {
             ReportError(error);
-            errorLevel_ = 1;
+            m_errorLevel = 1;
         }
         return;
     }
@@ -227,7 +227,7 @@ void BatchInterpreter::RunProgram(const std::wstring& program, std::wstring_view
         GetExitCodeProcess(info.hProcess, &code);
         CloseHandle(info.hProcess);
     }
-    errorLevel_ = static_cast<int>(code);
+    m_errorLevel = static_cast<int>(code);
 }
 
 } // namespace cmd

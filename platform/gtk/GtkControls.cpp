@@ -1,6 +1,8 @@
 // The controls' widgets: push buttons, edits, static texts, progress bars.
 #include "platform/gtk/GtkWindows.h"
 
+#include "platform/win32/CodePages.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -102,10 +104,10 @@ gboolean Pulse(gpointer bar)
 // serif stands for them.
 std::string FamilyOf(const wchar_t* face)
 {
-    static const wchar_t* const sansFaces[] = {L"MS Shell Dlg", L"MS Shell Dlg 2",
+    static const wchar_t* const kSansFaces[] = {L"MS Shell Dlg", L"MS Shell Dlg 2",
                                                L"Microsoft Sans Serif", L"MS Sans Serif",
                                                L"Tahoma", L"Segoe UI", L""};
-    for (const wchar_t* sans : sansFaces) {
+    for (const wchar_t* sans : kSansFaces) {
         if (_wcsicmp(face, sans) == 0)
             return "Sans";
     }
@@ -320,23 +322,12 @@ std::string MnemonicText(const std::wstring& text)
 
 std::string ToUtf8(const std::wstring& text)
 {
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
-                                   nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), bytes.data(),
-                        size, nullptr, nullptr);
-    return bytes;
+    return win32::detail::WideToMultiByte(CP_UTF8, text);
 }
 
 std::wstring FromUtf8(const char* text)
 {
-    if (!text)
-        return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(size, 1)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-    wide.resize(wide.size() - 1);
-    return wide;
+    return text ? win32::detail::MultiByteToWide(CP_UTF8, text) : std::wstring();
 }
 
 std::string FontRule(const LOGFONTW& font)

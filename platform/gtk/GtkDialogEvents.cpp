@@ -13,7 +13,7 @@ namespace {
 // in client coordinates.
 class CairoSurface final : public win32::host::Surface {
 public:
-    explicit CairoSurface(cairo_t* cairo) : cairo_(cairo) {}
+    explicit CairoSurface(cairo_t* cairo) : m_cairo(cairo) {}
 
     void DrawPixels(int x, int y, int width, int height, const DWORD* pixels, int stride) override
     {
@@ -35,11 +35,11 @@ public:
             }
         }
         cairo_surface_mark_dirty(image);
-        cairo_save(cairo_);
-        cairo_set_source_surface(cairo_, image, x, y);
-        cairo_rectangle(cairo_, x, y, width, height);
-        cairo_fill(cairo_);
-        cairo_restore(cairo_);
+        cairo_save(m_cairo);
+        cairo_set_source_surface(m_cairo, image, x, y);
+        cairo_rectangle(m_cairo, x, y, width, height);
+        cairo_fill(m_cairo);
+        cairo_restore(m_cairo);
         cairo_surface_destroy(image);
     }
 
@@ -48,14 +48,14 @@ public:
         GdkPixbuf* image = IconPixbuf(icon);
         if (!image)
             return;
-        cairo_save(cairo_);
-        gdk_cairo_set_source_pixbuf(cairo_, image, x, y);
-        cairo_paint(cairo_);
-        cairo_restore(cairo_);
+        cairo_save(m_cairo);
+        gdk_cairo_set_source_pixbuf(m_cairo, image, x, y);
+        cairo_paint(m_cairo);
+        cairo_restore(m_cairo);
     }
 
 private:
-    cairo_t* cairo_;
+    cairo_t* m_cairo;
 };
 
 HWND WindowOf(gpointer data)

@@ -17,7 +17,7 @@ std::wstring displayProblem;
 
 // Windows' controls are small: GTK's minimum sizes and paddings would not
 // fit dialog rectangles.
-constexpr const char* compactRules =
+constexpr const char* kCompactRules =
     "window.velk-window button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
     "window.velk-window button image { margin: 0; }\n"
     "window.velk-window entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
@@ -27,7 +27,7 @@ constexpr const char* compactRules =
 void InstallCompactRules()
 {
     GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, compactRules, -1, nullptr);
+    gtk_css_provider_load_from_data(provider, kCompactRules, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
                                               GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

@@ -27,8 +27,8 @@ GdkPixbuf* Decode(const char* type, const BYTE* bytes, std::size_t size)
 
 bool IsPng(const BYTE* bytes, std::size_t size)
 {
-    static const BYTE signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return size >= sizeof signature && std::memcmp(bytes, signature, sizeof signature) == 0;
+    static const BYTE kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return size >= sizeof kPngSignature && std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0;
 }
 
 void PutWord(std::vector<BYTE>& out, unsigned value)

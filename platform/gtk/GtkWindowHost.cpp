@@ -20,11 +20,11 @@ std::unordered_map<HWND, WindowView>& Views()
     return views;
 }
 
-const char* const windowKey = "velk-window";
+const char* const kWindowKey = "velk-window";
 
 void TagWidget(GtkWidget* widget, HWND window)
 {
-    g_object_set_data(G_OBJECT(widget), windowKey, window);
+    g_object_set_data(G_OBJECT(widget), kWindowKey, window);
 }
 
 void SyncTopLevel(WindowView& view, const WindowState& state)
@@ -146,7 +146,7 @@ GtkWidget* WidgetOf(HWND window)
 HWND WindowOfWidget(GtkWidget* widget)
 {
     for (; widget; widget = gtk_widget_get_parent(widget)) {
-        if (auto* window = static_cast<HWND>(g_object_get_data(G_OBJECT(widget), windowKey)))
+        if (auto* window = static_cast<HWND>(g_object_get_data(G_OBJECT(widget), kWindowKey)))
             return window;
     }
     return nullptr;

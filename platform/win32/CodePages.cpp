@@ -1,6 +1,9 @@
-// Conversions between wide text and the code pages UTF-8 and Windows-1252.
+// Conversions between wide text and the code pages UTF-8 and Windows-1252,
+// and the same for whole texts.
 #include "platform/win32/WinString.h"
 
+#include "platform/win32/CodePages.h"
+#include "platform/win32/Utf8.h"
 #include "platform/win32/WinError.h"
 
 #include <climits>
@@ -12,7 +15,9 @@
 // ---------------------------------------------------------------------------
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using win32::detail::DecodeUtf8;
+using win32::detail::EncodeUtf8;
+using win32::detail::kReplacementCharacter;
 
 enum class CodePage { Utf8, Windows1252, Unsupported };
 
@@ -34,7 +39,7 @@ CodePage Resolve(UINT codePage)
 // Bytes 0x80-0x9F of Windows-1252. The five bytes it leaves undefined (0x81,
 // 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control of the same value, as
 // Windows maps them; every other byte is its own code point.
-constexpr char16_t cp1252High[32] = {
+constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
@@ -43,7 +48,7 @@ constexpr char16_t cp1252High[32] = {
 
 char32_t Decode1252(unsigned char byte)
 {
-    return byte >= 0x80 && byte <= 0x9F ? cp1252High[byte - 0x80] : byte;
+    return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte;
 }
 
 // The 1252 byte of `c`; false when 1252 has none (no best-fit mapping).
@@ -54,87 +59,12 @@ bool Encode1252(char32_t c, char& byte)
         return true;
     }
     for (int i = 0; i < 32; ++i) {
-        if (cp1252High[i] == c) {
+        if (kCp1252High[i] == c) {
             byte = static_cast<char>(0x80 + i);
             return true;
         }
     }
     return false;
-}
-
-// Decodes the character at the start of `text` (`length` > 0 bytes) and
-// returns the bytes it takes. An ill-formed sequence gives `valid` false and
-// the length of its maximal subpart (the lead byte and the continuation
-// bytes that could still have completed it), which becomes one U+FFFD:
-// "\xE2\x82" + "A" -> U+FFFD 'A', "\xED\xA0\x80" (a surrogate) -> 3 x U+FFFD.
-std::size_t DecodeUtf8(const unsigned char* text, std::size_t length, char32_t& c, bool& valid)
-{
-    const unsigned char lead = text[0];
-    valid = true;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    }
-    std::size_t trail = 0;
-    unsigned char low = 0x80; // range of the first continuation byte
-    unsigned char high = 0xBF;
-    char32_t value = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trail = 1, value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trail = 2, value = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0; // no overlong form
-        if (lead == 0xED)
-            high = 0x9F; // no surrogate
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trail = 3, value = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90; // no overlong form
-        if (lead == 0xF4)
-            high = 0x8F; // nothing beyond U+10FFFF
-    } else {
-        valid = false; // a continuation byte, C0, C1 or F5-FF
-        return 1;
-    }
-    for (std::size_t i = 1; i <= trail; ++i) {
-        if (i >= length || text[i] < low || text[i] > high) {
-            valid = false;
-            return i;
-        }
-        value = (value << 6) | (text[i] & 0x3F);
-        low = 0x80, high = 0xBF;
-    }
-    c = value;
-    return trail + 1;
-}
-
-// UTF-8 of `c` in `out`; returns its length. Surrogates and values beyond
-// U+10FFFF are written as U+FFFD.
-int EncodeUtf8(char32_t c, char out[4])
-{
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-        c = kReplacement;
-    if (c < 0x80) {
-        out[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
 }
 
 // The output side of a conversion, with the Win32 buffer protocol:
@@ -143,41 +73,56 @@ int EncodeUtf8(char32_t c, char out[4])
 template <typename Unit>
 class Output {
 public:
-    Output(Unit* buffer, int capacity) : buffer_(buffer), capacity_(capacity) {}
+    Output(Unit* buffer, int capacity) : m_buffer(buffer), m_capacity(capacity) {}
 
     void Put(const Unit* units, int count)
     {
-        if (capacity_ > 0 && !full_) {
-            if (needed_ + count <= capacity_)
-                std::memcpy(buffer_ + needed_, units, count * sizeof(Unit));
+        if (m_capacity > 0 && !m_full) {
+            if (m_needed + count <= m_capacity)
+                std::memcpy(m_buffer + m_needed, units, count * sizeof(Unit));
             else
-                full_ = true;
+                m_full = true;
         }
-        needed_ += count;
+        m_needed += count;
     }
 
     // The result of the call: the units needed (capacity 0) or written, or 0
     // with ERROR_INSUFFICIENT_BUFFER.
     int Finish() const
     {
-        if (full_ || needed_ > INT_MAX) {
+        if (m_full || m_needed > INT_MAX) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return 0;
         }
-        return static_cast<int>(needed_);
+        return static_cast<int>(m_needed);
     }
 
 private:
-    Unit* buffer_;
-    long long capacity_;
-    long long needed_ = 0;
-    bool full_ = false;
+    Unit* m_buffer;
+    long long m_capacity;
+    long long m_needed = 0;
+    bool m_full = false;
 };
 
 int Fail(DWORD code)
 {
     SetLastError(code);
     return 0;
+}
+
+std::optional<std::wstring> ToWide(UINT codePage, DWORD flags, std::string_view bytes)
+{
+    if (bytes.empty())
+        return std::wstring();
+    if (bytes.size() > INT_MAX)
+        return std::nullopt;
+    const int length = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(codePage, flags, bytes.data(), length, nullptr, 0);
+    if (size <= 0)
+        return std::nullopt;
+    std::wstring text(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, flags, bytes.data(), length, text.data(), size);
+    return text;
 }
 
 } // namespace
@@ -210,14 +155,14 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMult
     }
 
     const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
-    for (std::size_t i = 0; i < length;) {
+    for (std::string_view rest(multiByte, length); !rest.empty();) {
         char32_t c = 0;
         bool valid = true;
-        i += DecodeUtf8(text + i, length - i, c, valid);
+        rest.remove_prefix(DecodeUtf8(rest, c, valid));
         if (!valid) {
             if (strict)
                 return Fail(ERROR_NO_UNICODE_TRANSLATION);
-            c = kReplacement;
+            c = kReplacementCharacter;
         }
         const auto wide = static_cast<wchar_t>(c);
         out.Put(&wide, 1);
@@ -272,3 +217,33 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWid
     }
     return out.Finish();
 }
+
+// ---------------------------------------------------------------------------
+// MultiByteToWide, WideToMultiByte, StrictMultiByteToWide
+// ---------------------------------------------------------------------------
+namespace win32::detail {
+
+std::wstring MultiByteToWide(UINT codePage, std::string_view bytes)
+{
+    return ToWide(codePage, 0, bytes).value_or(std::wstring());
+}
+
+std::string WideToMultiByte(UINT codePage, std::wstring_view text)
+{
+    if (text.empty() || text.size() > INT_MAX)
+        return std::string();
+    const int length = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(codePage, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0)
+        return std::string();
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, text.data(), length, bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+std::optional<std::wstring> StrictMultiByteToWide(UINT codePage, std::string_view bytes)
+{
+    return ToWide(codePage, MB_ERR_INVALID_CHARS, bytes);
+}
+
+} // namespace win32::detail

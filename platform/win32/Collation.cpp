@@ -109,12 +109,12 @@ constexpr bool IsIgnorable(std::uint32_t c)
 
 // ASCII punctuation and symbols in their order: the maths symbols come
 // after the others.
-constexpr char asciiSymbols[] = "!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
+constexpr char kAsciiSymbols[] = "!\"#$%&()*,./:;?@[\\]^_`{|}~+<=>";
 
 constexpr std::uint32_t AsciiSymbolRank(std::uint32_t c)
 {
-    for (std::uint32_t i = 0; asciiSymbols[i]; ++i) {
-        if (static_cast<std::uint32_t>(asciiSymbols[i]) == c)
+    for (std::uint32_t i = 0; kAsciiSymbols[i]; ++i) {
+        if (static_cast<std::uint32_t>(kAsciiSymbols[i]) == c)
             return i;
     }
     return 0xFF;
@@ -173,7 +173,7 @@ struct LatinPair {
     Accent accent;
 };
 
-constexpr LatinPair latinExtendedA[] = {
+constexpr LatinPair kLatinExtendedA[] = {
     {0x100, 'A', Macron},     {0x102, 'A', Breve},      {0x104, 'A', Ogonek},
     {0x106, 'C', Acute},      {0x108, 'C', Circumflex}, {0x10A, 'C', DotAbove},
     {0x10C, 'C', Caron},      {0x10E, 'D', Caron},      {0x110, 'D', Stroke},
@@ -221,7 +221,7 @@ constexpr std::array<Weights, kTableSize> BuildTable()
             table[c] = WeighLatin1(c >= 0xE0 && c != 0xF7 && c != 0xFF ? c - 0x20 : c);
     }
     table[0xFF] = Letter('Y', Diaeresis);
-    for (const LatinPair& pair : latinExtendedA) {
+    for (const LatinPair& pair : kLatinExtendedA) {
         table[pair.code] = Letter(pair.base, pair.accent);
         table[pair.code + 1] = Letter(pair.base, pair.accent);
     }
@@ -236,7 +236,7 @@ constexpr std::array<Weights, kTableSize> BuildTable()
     return table;
 }
 
-constexpr std::array<Weights, kTableSize> weightTable = BuildTable();
+constexpr std::array<Weights, kTableSize> kWeightTable = BuildTable();
 
 // Upper-case Greek with tonos or dialytika: its base letter and accent.
 Weights WeighGreek(std::uint32_t c)
@@ -298,7 +298,7 @@ inline wchar_t Fold(wchar_t c)
 inline Weights Weigh(wchar_t folded)
 {
     const auto c = static_cast<std::uint32_t>(folded);
-    return c < kTableSize ? weightTable[c] : WeighOther(c);
+    return c < kTableSize ? kWeightTable[c] : WeighOther(c);
 }
 
 inline int Sign(bool less)
@@ -309,23 +309,23 @@ inline int Sign(bool less)
 // The collation elements of a text, one at a time.
 class ElementReader {
 public:
-    explicit ElementReader(const wchar_t* text) : text_(text) {}
+    explicit ElementReader(const wchar_t* text) : m_text(text) {}
 
     bool Next(Element& element)
     {
-        if (pending_) {
-            element = second_;
-            pending_ = false;
+        if (m_pending) {
+            element = m_second;
+            m_pending = false;
             return true;
         }
-        while (*text_) {
-            const Weights weights = Weigh(Fold(*text_++));
+        while (*m_text) {
+            const Weights weights = Weigh(Fold(*m_text++));
             if (weights.count == 0)
                 continue;
             element = weights.element[0];
             if (weights.count == 2) {
-                second_ = weights.element[1];
-                pending_ = true;
+                m_second = weights.element[1];
+                m_pending = true;
             }
             return true;
         }
@@ -333,9 +333,9 @@ public:
     }
 
 private:
-    const wchar_t* text_;
-    Element second_;
-    bool pending_ = false;
+    const wchar_t* m_text;
+    Element m_second;
+    bool m_pending = false;
 };
 
 // Levels 1 and 2 in one walk: the first difference of accents decides only
@@ -362,16 +362,16 @@ int CompareElements(const wchar_t* a, const wchar_t* b)
 // The hyphens and apostrophes of a text, with their positions.
 class IgnorableReader {
 public:
-    explicit IgnorableReader(const wchar_t* text) : start_(text), text_(text) {}
+    explicit IgnorableReader(const wchar_t* text) : m_start(text), m_text(text) {}
 
     bool Next(std::size_t& position, std::uint32_t& c)
     {
-        for (; *text_; ++text_) {
-            const auto folded = static_cast<std::uint32_t>(Fold(*text_));
+        for (; *m_text; ++m_text) {
+            const auto folded = static_cast<std::uint32_t>(Fold(*m_text));
             if (IsIgnorable(folded)) {
-                position = static_cast<std::size_t>(text_ - start_);
+                position = static_cast<std::size_t>(m_text - m_start);
                 c = folded;
-                ++text_;
+                ++m_text;
                 return true;
             }
         }
@@ -379,8 +379,8 @@ public:
     }
 
 private:
-    const wchar_t* start_;
-    const wchar_t* text_;
+    const wchar_t* m_start;
+    const wchar_t* m_text;
 };
 
 // Level 3: "coop" < "co-op" < "coo-p"; "it's" < "it-s".

@@ -14,12 +14,12 @@ namespace {
 // start (items are aligned on DWORDs from there).
 class TemplateReader {
 public:
-    explicit TemplateReader(const BYTE* start) : start_(start) {}
+    explicit TemplateReader(const BYTE* start) : m_start(start) {}
 
     WORD Word()
     {
-        WORD value = static_cast<WORD>(start_[offset_] | (start_[offset_ + 1] << 8));
-        offset_ += 2;
+        WORD value = static_cast<WORD>(m_start[m_offset] | (m_start[m_offset + 1] << 8));
+        m_offset += 2;
         return value;
     }
     DWORD Dword()
@@ -29,9 +29,9 @@ public:
         return low | (high << 16);
     }
     short Short() { return static_cast<short>(Word()); }
-    BYTE Byte() { return start_[offset_++]; }
-    void Skip(std::size_t bytes) { offset_ += bytes; }
-    void AlignDword() { offset_ = (offset_ + 3) & ~static_cast<std::size_t>(3); }
+    BYTE Byte() { return m_start[m_offset++]; }
+    void Skip(std::size_t bytes) { m_offset += bytes; }
+    void AlignDword() { m_offset = (m_offset + 3) & ~static_cast<std::size_t>(3); }
 
     // A NUL-terminated UTF-16 text; a surrogate pair is one character.
     std::wstring Text()
@@ -66,13 +66,13 @@ public:
             *ordinal = Word();
             return {};
         }
-        offset_ -= 2;
+        m_offset -= 2;
         return Text();
     }
 
 private:
-    const BYTE* start_;
-    std::size_t offset_ = 0;
+    const BYTE* m_start;
+    std::size_t m_offset = 0;
 };
 
 // The classes that a template names by ordinal.

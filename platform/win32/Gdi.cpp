@@ -1,12 +1,12 @@
 // Drawing: fonts, bitmaps, device contexts of windows and of memory.
 #include "platform/win32/GdiObjects.h"
 
+#include "platform/win32/ObjectTable.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinGdi.h"
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <unordered_map>
 
 namespace win32::detail {
@@ -16,51 +16,42 @@ namespace win32::detail {
 // ---------------------------------------------------------------------------
 namespace {
 
-struct GdiRegistry {
-    std::mutex mutex;
-    std::unordered_map<void*, std::unique_ptr<GdiObject>> objects;
-    std::unordered_map<HDC, std::unique_ptr<DeviceContext>> deviceContexts;
-};
-
-GdiRegistry& Gdi()
+ObjectTable<GdiObject>& Objects()
 {
-    static GdiRegistry registry;
-    return registry;
+    static ObjectTable<GdiObject> objects;
+    return objects;
+}
+
+ObjectTable<DeviceContext>& DeviceContexts()
+{
+    static ObjectTable<DeviceContext> deviceContexts;
+    return deviceContexts;
 }
 
 template <typename Object>
 Object* Find(void* handle)
 {
-    GdiRegistry& registry = Gdi();
-    std::lock_guard lock(registry.mutex);
-    auto found = registry.objects.find(handle);
-    return found == registry.objects.end() ? nullptr : dynamic_cast<Object*>(found->second.get());
+    return dynamic_cast<Object*>(Objects().Find(handle));
 }
 
 template <typename Handle>
 Handle Add(std::unique_ptr<GdiObject> object)
 {
-    GdiRegistry& registry = Gdi();
-    std::lock_guard lock(registry.mutex);
     void* handle = object.get();
-    registry.objects.emplace(handle, std::move(object));
+    Objects().Add(handle, std::move(object));
     return static_cast<Handle>(handle);
 }
 
 HDC AddDeviceContext(std::unique_ptr<DeviceContext> dc)
 {
-    GdiRegistry& registry = Gdi();
-    std::lock_guard lock(registry.mutex);
     HDC handle = reinterpret_cast<HDC>(dc.get());
-    registry.deviceContexts.emplace(handle, std::move(dc));
+    DeviceContexts().Add(handle, std::move(dc));
     return handle;
 }
 
 BOOL RemoveDeviceContext(HDC dc)
 {
-    GdiRegistry& registry = Gdi();
-    std::lock_guard lock(registry.mutex);
-    return registry.deviceContexts.erase(dc) ? TRUE : FALSE;
+    return DeviceContexts().Remove(dc) ? TRUE : FALSE;
 }
 
 // The surfaces of the windows being painted on this thread.
@@ -128,10 +119,7 @@ BitmapObject* FindBitmap(HBITMAP bitmap)
 
 DeviceContext* FindDeviceContext(HDC dc)
 {
-    GdiRegistry& registry = Gdi();
-    std::lock_guard lock(registry.mutex);
-    auto found = registry.deviceContexts.find(dc);
-    return found == registry.deviceContexts.end() ? nullptr : found->second.get();
+    return DeviceContexts().Find(dc);
 }
 
 bool DrawPixels(HDC dc, int x, int y, int width, int height, const DWORD* pixels, int stride)
@@ -154,21 +142,21 @@ bool DrawPixels(HDC dc, int x, int y, int width, int height, const DWORD* pixels
 // paint scopes
 // ---------------------------------------------------------------------------
 
-win32::host::PaintScope::PaintScope(HWND window, Surface& surface) : window_(window)
+win32::host::PaintScope::PaintScope(HWND window, Surface& surface) : m_window(window)
 {
     auto& surfaces = win32::detail::paintSurfaces;
     auto found = surfaces.find(window);
-    previous_ = found == surfaces.end() ? nullptr : found->second;
+    m_previous = found == surfaces.end() ? nullptr : found->second;
     surfaces[window] = &surface;
 }
 
 win32::host::PaintScope::~PaintScope()
 {
     auto& surfaces = win32::detail::paintSurfaces;
-    if (previous_)
-        surfaces[window_] = previous_;
+    if (m_previous)
+        surfaces[m_window] = m_previous;
     else
-        surfaces.erase(window_);
+        surfaces.erase(m_window);
 }
 
 // ---------------------------------------------------------------------------
@@ -289,9 +277,7 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bitCount, const void* bit
 
 BOOL DeleteObject(HGDIOBJ object)
 {
-    GdiRegistry& registry = Gdi();
-    std::lock_guard lock(registry.mutex);
-    return registry.objects.erase(object) ? TRUE : FALSE;
+    return Objects().Remove(object) ? TRUE : FALSE;
 }
 
 int GetObjectW(HGDIOBJ object, int size, LPVOID buffer)

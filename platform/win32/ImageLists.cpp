@@ -2,11 +2,10 @@
 #include "platform/win32/WinCommCtrl.h"
 
 #include "platform/win32/GdiObjects.h"
+#include "platform/win32/ObjectTable.h"
 #include "platform/win32/WinError.h"
 
 #include <memory>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -18,23 +17,15 @@ struct ImageList {
     std::vector<std::vector<DWORD>> images; // cx * cy pixels each, 0xAARRGGBB
 };
 
-struct ImageListRegistry {
-    std::mutex mutex;
-    std::unordered_map<HIMAGELIST, std::unique_ptr<ImageList>> lists;
-};
-
-ImageListRegistry& Lists()
+win32::detail::ObjectTable<ImageList>& Lists()
 {
-    static ImageListRegistry registry;
-    return registry;
+    static win32::detail::ObjectTable<ImageList> lists;
+    return lists;
 }
 
 ImageList* Find(HIMAGELIST handle)
 {
-    ImageListRegistry& registry = Lists();
-    std::lock_guard lock(registry.mutex);
-    auto found = registry.lists.find(handle);
-    return found == registry.lists.end() ? nullptr : found->second.get();
+    return Lists().Find(handle);
 }
 
 DWORD Rgb(DWORD pixel)
@@ -68,17 +59,13 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int)
     list->flags = flags;
     list->images.reserve(initial > 0 ? static_cast<std::size_t>(initial) : 0);
     HIMAGELIST handle = reinterpret_cast<HIMAGELIST>(list.get());
-    ImageListRegistry& registry = Lists();
-    std::lock_guard lock(registry.mutex);
-    registry.lists.emplace(handle, std::move(list));
+    Lists().Add(handle, std::move(list));
     return handle;
 }
 
 BOOL ImageList_Destroy(HIMAGELIST list)
 {
-    ImageListRegistry& registry = Lists();
-    std::lock_guard lock(registry.mutex);
-    return registry.lists.erase(list) ? TRUE : FALSE;
+    return Lists().Remove(list) ? TRUE : FALSE;
 }
 
 int ImageList_AddMasked(HIMAGELIST handle, HBITMAP bitmap, COLORREF mask)

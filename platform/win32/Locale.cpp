@@ -1,6 +1,7 @@
 // The user's locale (GetLocaleInfoW), read from the locale variables.
 #include "platform/win32/WinLocale.h"
 
+#include "platform/win32/UserLocale.h"
 #include "platform/win32/WinError.h"
 
 #include <cstdlib>
@@ -18,20 +19,21 @@ const char* LocaleVariable(const char* name)
     return value && *value ? value : nullptr;
 }
 
-// The format locale: LC_ALL, else LC_NUMERIC, else LANG.
-bool UserLocaleIsFrench()
+} // namespace
+
+// ---------------------------------------------------------------------------
+// LocaleIsFrench
+// ---------------------------------------------------------------------------
+bool win32::detail::LocaleIsFrench(const char* category)
 {
     const char* locale = LocaleVariable("LC_ALL");
     if (!locale)
-        locale = LocaleVariable("LC_NUMERIC");
+        locale = LocaleVariable(category);
     if (!locale)
         locale = LocaleVariable("LANG");
-    // "fr_FR.UTF-8", "fr_CA", "fr" -> French
     return locale && (locale[0] == 'f' || locale[0] == 'F') &&
            (locale[1] == 'r' || locale[1] == 'R');
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // GetLocaleInfoW
@@ -46,7 +48,8 @@ int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int cchData)
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
-    const wchar_t* value = UserLocaleIsFrench() ? L"French" : L"English";
+    // The format locale.
+    const wchar_t* value = win32::detail::LocaleIsFrench("LC_NUMERIC") ? L"French" : L"English";
     const int needed = static_cast<int>(std::wcslen(value)) + 1;
     if (cchData == 0)
         return needed;

@@ -30,7 +30,7 @@ bool Passes(const MSG& message, HWND window, UINT filterMin, UINT filterMax)
 // MessageQueue
 // ---------------------------------------------------------------------------
 
-MessageQueue::MessageQueue() : start_(std::chrono::steady_clock::now())
+MessageQueue::MessageQueue() : m_start(std::chrono::steady_clock::now())
 {
 }
 
@@ -38,49 +38,49 @@ void MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::function<void()> waker;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(m_mutex);
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - start_);
-        messages_.push_back(
+            std::chrono::steady_clock::now() - m_start);
+        m_messages.push_back(
             MSG{window, message, wParam, lParam, static_cast<DWORD>(elapsed.count()), POINT{0, 0}});
-        waker = waker_;
+        waker = m_waker;
     }
-    posted_.notify_all();
+    m_posted.notify_all();
     if (waker)
         waker();
 }
 
 bool MessageQueue::Peek(MSG* message, HWND window, UINT filterMin, UINT filterMax, bool remove)
 {
-    std::lock_guard lock(mutex_);
-    auto found = std::find_if(messages_.begin(), messages_.end(), [&](const MSG& queued) {
+    std::lock_guard lock(m_mutex);
+    auto found = std::find_if(m_messages.begin(), m_messages.end(), [&](const MSG& queued) {
         return Passes(queued, window, filterMin, filterMax);
     });
-    if (found == messages_.end())
+    if (found == m_messages.end())
         return false;
     if (message)
         *message = *found;
     if (remove)
-        messages_.erase(found);
+        m_messages.erase(found);
     return true;
 }
 
 void MessageQueue::Wait()
 {
-    std::unique_lock lock(mutex_);
-    posted_.wait(lock, [this] { return !messages_.empty(); });
+    std::unique_lock lock(m_mutex);
+    m_posted.wait(lock, [this] { return !m_messages.empty(); });
 }
 
 void MessageQueue::RemoveFor(HWND window)
 {
-    std::lock_guard lock(mutex_);
-    std::erase_if(messages_, [window](const MSG& queued) { return queued.hwnd == window; });
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_messages, [window](const MSG& queued) { return queued.hwnd == window; });
 }
 
 void MessageQueue::SetWaker(std::function<void()> waker)
 {
-    std::lock_guard lock(mutex_);
-    waker_ = std::move(waker);
+    std::lock_guard lock(m_mutex);
+    m_waker = std::move(waker);
 }
 
 std::shared_ptr<MessageQueue> CurrentQueue()

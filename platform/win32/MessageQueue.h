@@ -26,11 +26,11 @@ public:
     void SetWaker(std::function<void()> waker);
 
 private:
-    std::mutex mutex_;
-    std::condition_variable posted_;
-    std::deque<MSG> messages_;
-    std::function<void()> waker_;
-    std::chrono::steady_clock::time_point start_;
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<MSG> m_messages;
+    std::function<void()> m_waker;
+    std::chrono::steady_clock::time_point m_start;
 };
 
 // The calling thread's queue, made on first use.

@@ -25,7 +25,7 @@ constexpr DWORD Hr(HRESULT hr)
 }
 
 // Sorted by code (HRESULTs as unsigned values, so they come last).
-constexpr MessageText messageTexts[] = {
+constexpr MessageText kMessageTexts[] = {
     // Win32 error codes
     {ERROR_SUCCESS, L"The operation completed successfully.\r\n", L"L'opération a réussi.\r\n"},
     {ERROR_INVALID_FUNCTION, L"The function is not valid for this object.\r\n",
@@ -222,14 +222,14 @@ constexpr MessageText messageTexts[] = {
      L"Le texte de l'identificateur de classe n'est pas valide.\r\n"},
 };
 
-static_assert(std::is_sorted(std::begin(messageTexts), std::end(messageTexts),
+static_assert(std::is_sorted(std::begin(kMessageTexts), std::end(kMessageTexts),
                              [](const MessageText& a, const MessageText& b) { return a.code < b.code; }));
 
 const MessageText* Find(DWORD code)
 {
-    auto it = std::lower_bound(std::begin(messageTexts), std::end(messageTexts), code,
+    auto it = std::lower_bound(std::begin(kMessageTexts), std::end(kMessageTexts), code,
                                [](const MessageText& entry, DWORD value) { return entry.code < value; });
-    return it != std::end(messageTexts) && it->code == code ? it : nullptr;
+    return it != std::end(kMessageTexts) && it->code == code ? it : nullptr;
 }
 
 // 0x8007xxxx: a Win32 code wrapped in an HRESULT.

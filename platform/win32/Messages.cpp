@@ -2,9 +2,9 @@
 #include "platform/win32/WinError.h"
 
 #include "platform/win32/MessageTable.h"
+#include "platform/win32/UserLocale.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cwchar>
 
 // ---------------------------------------------------------------------------
@@ -19,13 +19,6 @@ constexpr DWORD kSupportedFlags =
 
 constexpr LANGID kFrench = MAKELANGID(LANG_FRENCH, SUBLANG_DEFAULT);
 constexpr LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
-
-// The value of a locale variable; an empty one counts as unset.
-const char* LocaleVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
 
 // 0 and LANG_NEUTRAL ids: the user's language; French and English ids of
 // any sublanguage: that language. False for any other language.
@@ -52,15 +45,7 @@ bool ResolveLanguage(DWORD languageId, MessageLanguage& language)
 // ---------------------------------------------------------------------------
 LANGID GetUserDefaultUILanguage()
 {
-    const char* locale = LocaleVariable("LC_ALL");
-    if (!locale)
-        locale = LocaleVariable("LC_MESSAGES");
-    if (!locale)
-        locale = LocaleVariable("LANG");
-    // "fr_FR.UTF-8", "fr_CA", "fr" -> French
-    if (locale && (locale[0] == 'f' || locale[0] == 'F') && (locale[1] == 'r' || locale[1] == 'R'))
-        return kFrench;
-    return kEnglish;
+    return win32::detail::LocaleIsFrench("LC_MESSAGES") ? kFrench : kEnglish;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // every RVA against the raw data of one section before anything is read.
 #include "platform/win32/PeResources.h"
 
+#include "platform/win32/ResourceLanguages.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
 
@@ -36,55 +37,55 @@ DWORD Dword(const BYTE* p)
 class FileReader {
 public:
     explicit FileReader(LPCWSTR fileName)
-        : handle(CreateFileW(fileName, GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr,          // default security
-                             OPEN_EXISTING,
-                             0,                // no flags
-                             nullptr))         // no template
+        : m_handle(CreateFileW(fileName, GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr,          // default security
+                               OPEN_EXISTING,
+                               0,                // no flags
+                               nullptr))         // no template
     {
-        if (handle == INVALID_HANDLE_VALUE) {
-            error = GetLastError();
+        if (m_handle == INVALID_HANDLE_VALUE) {
+            m_error = GetLastError();
             return;
         }
         LARGE_INTEGER length{};
-        if (!GetFileSizeEx(handle, &length)) {
-            error = GetLastError();
+        if (!GetFileSizeEx(m_handle, &length)) {
+            m_error = GetLastError();
             return;
         }
-        size = static_cast<ULONGLONG>(length.QuadPart);
+        m_size = static_cast<ULONGLONG>(length.QuadPart);
     }
 
     ~FileReader()
     {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
+        if (m_handle != INVALID_HANDLE_VALUE)
+            CloseHandle(m_handle);
     }
 
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
     // ERROR_SUCCESS once open.
-    DWORD OpenError() const { return error; }
-    ULONGLONG Size() const { return size; }
+    DWORD OpenError() const { return m_error; }
+    ULONGLONG Size() const { return m_size; }
 
     // False when [offset, offset + count) is not wholly inside the file, or
     // the read fails (its error is kept in ReadError()).
     bool ReadAt(ULONGLONG offset, void* buffer, DWORD count)
     {
-        if (offset > size || count > size - offset)
+        if (offset > m_size || count > m_size - offset)
             return false;
         LARGE_INTEGER position{};
         position.QuadPart = static_cast<LONGLONG>(offset);
-        if (!SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) {
-            readError = GetLastError();
+        if (!SetFilePointerEx(m_handle, position, nullptr, FILE_BEGIN)) {
+            m_readError = GetLastError();
             return false;
         }
         BYTE* out = static_cast<BYTE*>(buffer);
         while (count > 0) {
             DWORD read = 0;
-            if (!ReadFile(handle, out, count, &read, nullptr)) {
-                readError = GetLastError();
+            if (!ReadFile(m_handle, out, count, &read, nullptr)) {
+                m_readError = GetLastError();
                 return false;
             }
             if (read == 0)
@@ -95,13 +96,13 @@ public:
         return true;
     }
 
-    DWORD ReadError() const { return readError; }
+    DWORD ReadError() const { return m_readError; }
 
 private:
-    HANDLE handle;
-    ULONGLONG size = 0;
-    DWORD error = ERROR_SUCCESS;
-    DWORD readError = ERROR_SUCCESS;
+    HANDLE m_handle;
+    ULONGLONG m_size = 0;
+    DWORD m_error = ERROR_SUCCESS;
+    DWORD m_readError = ERROR_SUCCESS;
 };
 
 struct Section {
@@ -114,18 +115,18 @@ struct Section {
 // A PE image's section table, and the mapping of RVAs to file offsets.
 class PeImage {
 public:
-    explicit PeImage(FileReader& file) : file(file) {}
+    explicit PeImage(FileReader& file) : m_file(file) {}
 
     // False when the file is not a PE image the loader could map.
     bool ReadHeaders()
     {
         BYTE dos[64];
-        if (!file.ReadAt(0, dos, sizeof dos) || Word(dos) != kDosSignature)
+        if (!m_file.ReadAt(0, dos, sizeof dos) || Word(dos) != kDosSignature)
             return false;
         const ULONGLONG peOffset = Dword(dos + 0x3C);
 
         BYTE pe[24]; // signature and file header
-        if (!file.ReadAt(peOffset, pe, sizeof pe) || Dword(pe) != kPeSignature)
+        if (!m_file.ReadAt(peOffset, pe, sizeof pe) || Dword(pe) != kPeSignature)
             return false;
         const WORD sectionCount = Word(pe + 6);
         const WORD optionalSize = Word(pe + 20);
@@ -134,7 +135,7 @@ public:
 
         BYTE optional[240] = {};
         const DWORD optionalRead = optionalSize < sizeof optional ? optionalSize : sizeof optional;
-        if (optionalRead < 2 || !file.ReadAt(peOffset + 24, optional, optionalRead))
+        if (optionalRead < 2 || !m_file.ReadAt(peOffset + 24, optional, optionalRead))
             return false;
         DWORD countOffset = 0;
         switch (Word(optional)) {
@@ -151,28 +152,28 @@ public:
         const DWORD resourceEntry = directoriesOffset + 8 * kResourceDirectoryIndex;
         if (resourceEntry + 8 <= optionalRead &&
             Dword(optional + countOffset) > kResourceDirectoryIndex) {
-            resourceRva = Dword(optional + resourceEntry);
+            m_resourceRva = Dword(optional + resourceEntry);
         }
 
         const ULONGLONG tableOffset = peOffset + 24 + optionalSize;
         for (WORD i = 0; i < sectionCount; ++i) {
             BYTE header[40];
-            if (!file.ReadAt(tableOffset + 40ull * i, header, sizeof header))
+            if (!m_file.ReadAt(tableOffset + 40ull * i, header, sizeof header))
                 return false;
-            sections.push_back({Dword(header + 12), Dword(header + 8), Dword(header + 16),
+            m_sections.push_back({Dword(header + 12), Dword(header + 8), Dword(header + 16),
                                 Dword(header + 20)});
         }
         return true;
     }
 
     // The RVA of the resource directory; 0 when the image has none.
-    DWORD ResourceRva() const { return resourceRva; }
+    DWORD ResourceRva() const { return m_resourceRva; }
 
     // Reads `count` bytes at `rva`; false unless they lie wholly in the raw
     // data of one section and in the file.
     bool ReadRva(ULONGLONG rva, void* buffer, DWORD count)
     {
-        for (const Section& s : sections) {
+        for (const Section& s : m_sections) {
             ULONGLONG mapped = s.rawSize;
             if (s.virtualSize != 0 && s.virtualSize < mapped)
                 mapped = s.virtualSize;
@@ -181,15 +182,15 @@ public:
             const ULONGLONG inside = rva - s.virtualAddress;
             if (count > mapped - inside)
                 return false;
-            return file.ReadAt(static_cast<ULONGLONG>(s.rawOffset) + inside, buffer, count);
+            return m_file.ReadAt(static_cast<ULONGLONG>(s.rawOffset) + inside, buffer, count);
         }
         return false;
     }
 
 private:
-    FileReader& file;
-    std::vector<Section> sections;
-    DWORD resourceRva = 0;
+    FileReader& m_file;
+    std::vector<Section> m_sections;
+    DWORD m_resourceRva = 0;
 };
 
 // One level of the resource directory: its id entries (named ones skipped).
@@ -232,15 +233,7 @@ std::optional<DWORD> FindSubdirectory(const std::vector<DirectoryEntry>& entries
 // The language a lookup without language takes (see WinResource.h).
 std::optional<DWORD> ChooseLanguageEntry(const std::vector<DirectoryEntry>& entries)
 {
-    const LANGID ui = GetUserDefaultUILanguage();
-    const DWORD preferred[] = {
-        ui,
-        MAKELANGID(PRIMARYLANGID(ui), 0),
-        MAKELANGID(LANG_NEUTRAL, 0),
-        MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
-        MAKELANGID(LANG_ENGLISH, 0),
-    };
-    for (DWORD language : preferred) {
+    for (DWORD language : win32::ResourceLanguageOrder()) {
         for (const DirectoryEntry& e : entries) {
             if (e.id == language && (e.target & kSubdirectoryFlag) == 0)
                 return e.target;

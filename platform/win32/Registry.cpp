@@ -1,11 +1,11 @@
 // Registry keys: opening them in a view, reading their values.
 #include "platform/win32/WinRegistry.h"
 
+#include "platform/win32/Handles.h"
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/RegistryDocument.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinProcess.h"
-#include "platform/win32/posix/Handles.h"
 
 #include <cstring>
 #include <memory>
@@ -37,17 +37,17 @@ constexpr std::wstring_view kRedirectedClasses[] = {
 class KeyObject : public win32::detail::HandleObject {
 public:
     KeyObject(std::wstring path, bool view32, std::vector<RegistryValue> values)
-        : path_(std::move(path)), view32_(view32), values_(std::move(values))
+        : m_path(std::move(path)), m_view32(view32), m_values(std::move(values))
     {
     }
-    const std::wstring& Path() const { return path_; }
-    bool View32() const { return view32_; }
-    const std::vector<RegistryValue>& Values() const { return values_; }
+    const std::wstring& Path() const { return m_path; }
+    bool View32() const { return m_view32; }
+    const std::vector<RegistryValue>& Values() const { return m_values; }
 
 private:
-    std::wstring path_;
-    bool view32_;
-    std::vector<RegistryValue> values_;
+    std::wstring m_path;
+    bool m_view32;
+    std::vector<RegistryValue> m_values;
 };
 
 bool Is64BitKernel()

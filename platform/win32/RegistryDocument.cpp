@@ -1,8 +1,10 @@
 // The .reg text of the machine registry: parsing, changes, writing.
 #include "platform/win32/RegistryDocument.h"
 
+#include "platform/win32/CodePages.h"
 #include "platform/win32/HexDigit.h"
 #include "platform/win32/NameMatch.h"
+#include "platform/win32/SplitText.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinRegistry.h"
 #include "platform/win32/WinString.h"
@@ -83,16 +85,7 @@ std::optional<std::wstring> DecodeText(std::string_view bytes)
     }
     if (bytes.starts_with("\xEF\xBB\xBF"))
         bytes.remove_prefix(3);
-    if (bytes.empty())
-        return std::wstring();
-    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                     static_cast<int>(bytes.size()), nullptr, 0);
-    if (length <= 0)
-        return std::nullopt;
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
-                        text.data(), length);
-    return text;
+    return win32::detail::StrictMultiByteToWide(CP_UTF8, bytes);
 }
 
 std::wstring_view Trim(std::wstring_view text)
@@ -159,6 +152,111 @@ std::optional<std::vector<BYTE>> HexBytes(std::wstring_view text)
         start = end + 1;
     }
     return bytes;
+}
+
+// The lines of `text`, without their LF.
+std::vector<std::wstring_view> SplitLines(std::wstring_view text)
+{
+    std::vector<std::wstring_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find(L'\n');
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end == std::wstring_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
+
+// A section line: "[path]" names a key, "[-path]" removes it.
+struct SectionLine {
+    std::wstring_view path;
+    bool removed = false;
+};
+
+std::optional<SectionLine> ParseSectionLine(std::wstring_view line)
+{
+    if (line.back() != L']')
+        return std::nullopt;
+    SectionLine section{line.substr(1, line.size() - 2)};
+    section.removed = section.path.starts_with(L'-');
+    if (section.removed)
+        section.path.remove_prefix(1);
+    if (!KeyParts(section.path))
+        return std::nullopt;
+    return section;
+}
+
+// The name of a value line, "@" (the default value) or a quoted name, and
+// its "="; `line` is left after the "=".
+std::optional<std::wstring> ParseValueName(std::wstring_view& line)
+{
+    std::wstring name;
+    if (line.front() == L'@') {
+        line.remove_prefix(1);
+    } else {
+        auto quoted = QuotedString(line);
+        if (!quoted)
+            return std::nullopt;
+        name = std::move(*quoted);
+    }
+    line = Trim(line);
+    if (line.empty() || line.front() != L'=')
+        return std::nullopt;
+    line.remove_prefix(1);
+    return name;
+}
+
+// The data of a value line: "-" (the value is removed), a quoted string,
+// "dword:" and 1 to 8 hexadecimal digits, or "hex:" / "hex(type):" and
+// hexadecimal bytes.
+struct ValueData {
+    bool remove = false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+std::optional<ValueData> ParseValueData(std::wstring_view text)
+{
+    ValueData value;
+    if (text == L"-") {
+        value.remove = true;
+        return value;
+    }
+    if (text.starts_with(L'"')) {
+        auto quoted = QuotedString(text);
+        if (!quoted || !Trim(text).empty())
+            return std::nullopt;
+        value.type = REG_SZ;
+        value.data = StringData(*quoted);
+        return value;
+    }
+    if (text.starts_with(L"dword:")) {
+        auto number = HexNumber(text.substr(6), 8);
+        if (!number)
+            return std::nullopt;
+        value.type = REG_DWORD;
+        for (int shift = 0; shift < 32; shift += 8)
+            value.data.push_back(static_cast<BYTE>(*number >> shift));
+        return value;
+    }
+    if (!text.starts_with(L"hex:") && !text.starts_with(L"hex("))
+        return std::nullopt;
+    std::size_t colon = text.find(L':');
+    if (text[3] == L'(') {
+        std::size_t close = text.find(L')');
+        if (close == std::wstring_view::npos || close + 1 != colon)
+            return std::nullopt;
+        auto type = HexNumber(text.substr(4, close - 4), 8);
+        if (!type)
+            return std::nullopt;
+        value.type = *type;
+    } else {
+        value.type = REG_BINARY;
+    }
+    auto bytes = HexBytes(text.substr(colon + 1));
+    if (!bytes)
+        return std::nullopt;
+    value.data = std::move(*bytes);
+    return value;
 }
 
 // --- writing ------------------------------------------------------------------
@@ -235,17 +333,7 @@ std::wstring ValueLine(const RegistryValue& value)
 // ---------------------------------------------------------------------------
 std::vector<std::wstring> SplitKeyPath(std::wstring_view path)
 {
-    std::vector<std::wstring> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find(L'\\', start);
-        if (end == std::wstring_view::npos)
-            end = path.size();
-        if (end > start)
-            parts.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return detail::SplitNonEmpty(path, L'\\');
 }
 
 const RegistryValue* FindValue(const std::vector<RegistryValue>& values, std::wstring_view name)
@@ -301,24 +389,17 @@ std::wstring TextOfData(const BYTE* data, std::size_t size)
 // ---------------------------------------------------------------------------
 DWORD RegistryDocument::Parse(std::string_view bytes)
 {
-    keys_.clear();
-    errorLine_ = 0;
+    m_keys.clear();
+    m_errorLine = 0;
     auto fail = [this](int line) {
-        keys_.clear();
-        errorLine_ = line;
+        m_keys.clear();
+        m_errorLine = line;
         return ERROR_BADDB;
     };
     std::optional<std::wstring> text = DecodeText(bytes);
     if (!text)
         return fail(1);
-
-    std::vector<std::wstring_view> lines;
-    std::wstring_view rest = *text;
-    while (!rest.empty()) {
-        std::size_t end = rest.find(L'\n');
-        lines.push_back(rest.substr(0, end));
-        rest.remove_prefix(end == std::wstring_view::npos ? rest.size() : end + 1);
-    }
+    const std::vector<std::wstring_view> lines = SplitLines(*text);
 
     bool headerSeen = false;
     RegistryKey* current = nullptr;
@@ -337,37 +418,23 @@ DWORD RegistryDocument::Parse(std::string_view bytes)
         if (line.front() == L';')
             continue;
         if (line.front() == L'[') {
-            if (line.back() != L']')
+            std::optional<SectionLine> section = ParseSectionLine(line);
+            if (!section)
                 return fail(lineNumber);
-            std::wstring_view path = line.substr(1, line.size() - 2);
-            inRemovedKey = !path.empty() && path.front() == L'-';
-            if (inRemovedKey)
-                path.remove_prefix(1);
-            if (!KeyParts(path))
-                return fail(lineNumber);
+            inRemovedKey = section->removed;
             if (inRemovedKey) {
-                DeleteKey(path);
+                DeleteKey(section->path);
                 current = nullptr;
             } else {
-                current = &Key(path);
+                current = &Key(section->path);
             }
             continue;
         }
 
-        // @=data or "name"=data
-        std::wstring name;
-        if (line.front() == L'@') {
-            line.remove_prefix(1);
-        } else {
-            auto quoted = QuotedString(line);
-            if (!quoted)
-                return fail(lineNumber);
-            name = std::move(*quoted);
-        }
-        line = Trim(line);
-        if (line.empty() || line.front() != L'=')
+        std::optional<std::wstring> name = ParseValueName(line);
+        if (!name)
             return fail(lineNumber);
-        std::wstring data(Trim(line.substr(1)));
+        std::wstring data(Trim(line));
         // Long hexadecimal data goes on over lines that end in "\".
         while (!data.empty() && data.back() == L'\\' && index + 1 < lines.size()) {
             data.pop_back();
@@ -375,52 +442,15 @@ DWORD RegistryDocument::Parse(std::string_view bytes)
         }
         if (!current && !inRemovedKey)
             return fail(lineNumber);
-
-        std::wstring_view value = data;
-        RegistryValue parsed;
-        parsed.name = name;
-        bool remove = false;
-        if (value == L"-") {
-            remove = true;
-        } else if (value.front() == L'"') {
-            auto quoted = QuotedString(value);
-            if (!quoted || !Trim(value).empty())
-                return fail(lineNumber);
-            parsed.type = REG_SZ;
-            parsed.data = StringData(*quoted);
-        } else if (value.starts_with(L"dword:")) {
-            auto number = HexNumber(value.substr(6), 8);
-            if (!number)
-                return fail(lineNumber);
-            parsed.type = REG_DWORD;
-            for (int shift = 0; shift < 32; shift += 8)
-                parsed.data.push_back(static_cast<BYTE>(*number >> shift));
-        } else if (value.starts_with(L"hex:") || value.starts_with(L"hex(")) {
-            std::size_t colon = value.find(L':');
-            if (value[3] == L'(') {
-                std::size_t close = value.find(L')');
-                if (close == std::wstring_view::npos || close + 1 != colon)
-                    return fail(lineNumber);
-                auto type = HexNumber(value.substr(4, close - 4), 8);
-                if (!type)
-                    return fail(lineNumber);
-                parsed.type = *type;
-            } else {
-                parsed.type = REG_BINARY;
-            }
-            auto hexBytes = HexBytes(value.substr(colon + 1));
-            if (!hexBytes)
-                return fail(lineNumber);
-            parsed.data = std::move(*hexBytes);
-        } else {
+        std::optional<ValueData> value = ParseValueData(data);
+        if (!value)
             return fail(lineNumber);
-        }
         if (inRemovedKey)
             continue; // values of a removed key are not imported
-        if (remove)
-            DeleteValue(current->path, name);
+        if (value->remove)
+            DeleteValue(current->path, *name);
         else
-            SetValue(current->path, name, parsed.type, std::move(parsed.data));
+            SetValue(current->path, *name, value->type, std::move(value->data));
     }
     return ERROR_SUCCESS;
 }
@@ -432,18 +462,13 @@ std::string RegistryDocument::Serialize() const
 {
     std::wstring text(kHeader);
     text += L"\r\n\r\n";
-    for (const auto& [folded, key] : keys_) {
+    for (const auto& [folded, key] : m_keys) {
         text += L"[" + key.path + L"]\r\n";
         for (const RegistryValue& value : key.values)
             text += ValueLine(value) + L"\r\n";
         text += L"\r\n";
     }
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                   nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
+    return win32::detail::WideToMultiByte(CP_UTF8, text);
 }
 
 // ---------------------------------------------------------------------------
@@ -454,8 +479,8 @@ const RegistryKey* RegistryDocument::FindKey(std::wstring_view path) const
     auto parts = KeyParts(path);
     if (!parts)
         return nullptr;
-    auto it = keys_.find(FoldedPath(*parts, parts->size()));
-    return it == keys_.end() ? nullptr : &it->second;
+    auto it = m_keys.find(FoldedPath(*parts, parts->size()));
+    return it == m_keys.end() ? nullptr : &it->second;
 }
 
 RegistryKey& RegistryDocument::Key(std::wstring_view path)
@@ -463,7 +488,7 @@ RegistryKey& RegistryDocument::Key(std::wstring_view path)
     std::vector<std::wstring> parts = KeyParts(path).value_or(SplitKeyPath(path));
     RegistryKey* key = nullptr;
     for (std::size_t count = 1; count <= parts.size(); ++count) {
-        RegistryKey& entry = keys_[FoldedPath(parts, count)];
+        RegistryKey& entry = m_keys[FoldedPath(parts, count)];
         if (entry.path.empty()) {
             entry.path = key ? key->path + L"\\" + parts[count - 1] : parts[0];
         }
@@ -510,8 +535,8 @@ bool RegistryDocument::DeleteValue(std::wstring_view path, std::wstring_view nam
     auto parts = KeyParts(path);
     if (!parts)
         return false;
-    auto it = keys_.find(FoldedPath(*parts, parts->size()));
-    if (it == keys_.end())
+    auto it = m_keys.find(FoldedPath(*parts, parts->size()));
+    if (it == m_keys.end())
         return false;
     auto& values = it->second.values;
     auto found = std::find_if(values.begin(), values.end(), [&](const RegistryValue& value) {
@@ -529,13 +554,13 @@ bool RegistryDocument::DeleteKey(std::wstring_view path)
     if (!parts)
         return false;
     std::wstring folded = FoldedPath(*parts, parts->size());
-    auto first = keys_.lower_bound(folded);
+    auto first = m_keys.lower_bound(folded);
     auto last = first;
-    while (last != keys_.end() &&
+    while (last != m_keys.end() &&
            (last->first == folded || last->first.starts_with(folded + kFoldedSeparator)))
         ++last;
     bool removed = first != last;
-    keys_.erase(first, last);
+    m_keys.erase(first, last);
     return removed;
 }
 

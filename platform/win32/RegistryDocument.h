@@ -55,7 +55,7 @@ public:
     // gives ERROR_BADDB, leaves the document empty and sets ErrorLine to the
     // 1-based line of the fault; ERROR_SUCCESS otherwise.
     DWORD Parse(std::string_view bytes);
-    int ErrorLine() const { return errorLine_; }
+    int ErrorLine() const { return m_errorLine; }
 
     // The whole registry as a .reg text in UTF-8 with CR LF line ends, keys
     // in path order, each key's values in the order they were set.
@@ -80,8 +80,8 @@ private:
     RegistryKey& Key(std::wstring_view path);
 
     // Keys by their folded path, in path order.
-    std::map<std::wstring, RegistryKey> keys_;
-    int errorLine_ = 0;
+    std::map<std::wstring, RegistryKey> m_keys;
+    int m_errorLine = 0;
 };
 
 // The components of a key path; empty ones are left out:

@@ -1,6 +1,7 @@
 // The program's resources: registration, lookup and string loading.
 #include "platform/win32/WinResource.h"
 
+#include "platform/win32/ResourceLanguages.h"
 #include "platform/win32/WinString.h"
 
 #include <algorithm>
@@ -15,11 +16,11 @@
 namespace {
 
 // The program's module handle: an address that only identifies it.
-const char programModuleTag = 0;
+const char kProgramModuleTag = 0;
 
 HMODULE ProgramModule()
 {
-    return reinterpret_cast<HMODULE>(const_cast<char*>(&programModuleTag));
+    return reinterpret_cast<HMODULE>(const_cast<char*>(&kProgramModuleTag));
 }
 
 // The registered resources, in registration order. A deque: handles given
@@ -104,15 +105,7 @@ const win32::ResourceData* ChooseLanguage(const std::vector<const win32::Resourc
 {
     if (found.empty())
         return nullptr;
-    const LANGID ui = GetUserDefaultUILanguage();
-    const LANGID preferred[] = {
-        ui,
-        MAKELANGID(PRIMARYLANGID(ui), SUBLANG_NEUTRAL),
-        MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL),
-        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-        MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL),
-    };
-    for (LANGID language : preferred) {
+    for (LANGID language : win32::ResourceLanguageOrder()) {
         for (const win32::ResourceData* r : found) {
             if (r->language == language)
                 return r;

@@ -6,6 +6,7 @@
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/PathForm.h"
 #include "platform/win32/ProgramStart.h"
+#include "platform/win32/SplitText.h"
 #include "platform/win32/WinEnvironment.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
@@ -41,21 +42,6 @@ std::wstring_view ExtensionOf(std::wstring_view path)
     return dot == std::wstring_view::npos ? std::wstring_view() : leaf.substr(dot);
 }
 
-std::vector<std::wstring> SplitList(std::wstring_view text, wchar_t separator)
-{
-    std::vector<std::wstring> items;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::wstring_view::npos)
-            end = text.size();
-        if (end > start)
-            items.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return items;
-}
-
 bool IsFile(const std::wstring& path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -75,7 +61,7 @@ bool HasExtension(std::wstring_view path, std::wstring_view extension)
 
 bool IsPathExtension(std::wstring_view extension)
 {
-    for (const std::wstring& listed : SplitList(PathExtensions(), L';')) {
+    for (const std::wstring& listed : SplitNonEmpty(PathExtensions(), L';')) {
         if (SameNameIgnoringCase(listed, extension))
             return true;
     }
@@ -89,7 +75,7 @@ std::optional<std::wstring> FindFile(const std::wstring& path)
     bool hasExtension = !ExtensionOf(path).empty();
     if (hasExtension && IsFile(path))
         return path;
-    for (const std::wstring& extension : SplitList(PathExtensions(), L';')) {
+    for (const std::wstring& extension : SplitNonEmpty(PathExtensions(), L';')) {
         if (IsFile(path + extension))
             return path + extension;
     }
@@ -113,7 +99,7 @@ std::vector<std::wstring> SearchFolders(const std::wstring& folder)
     std::vector<std::wstring> folders = {folder, SystemFolder(), SystemRootFolder()};
     std::vector<wchar_t> path(GetEnvironmentVariableW(L"PATH", nullptr, 0));
     if (!path.empty() && GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())) > 0) {
-        for (const std::wstring& entry : SplitList(path.data(), L':')) {
+        for (const std::wstring& entry : SplitNonEmpty(path.data(), L':')) {
             if (!IsRelativeToCurrentFolder(entry))
                 folders.push_back(MakeFullPath(entry, L"C:\\").Text());
         }

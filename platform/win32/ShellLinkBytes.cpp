@@ -1,7 +1,7 @@
 // Little-endian fields and texts of the shell link format.
 #include "platform/win32/ShellLinkBytes.h"
 
-#include "platform/win32/WinString.h"
+#include "platform/win32/CodePages.h"
 
 namespace win32::detail {
 
@@ -35,36 +35,34 @@ bool ByteReader::Take(std::size_t count, ByteView& bytes)
 {
     if (count > Remaining())
         return false;
-    bytes = data_.subspan(position_, count);
-    position_ += count;
+    bytes = m_data.subspan(m_position, count);
+    m_position += count;
+    return true;
+}
+
+template <typename Integer>
+bool ByteReader::ReadInteger(Integer& value)
+{
+    ByteView bytes;
+    if (!Take(sizeof(Integer), bytes))
+        return false;
+    value = static_cast<Integer>(LittleEndian(bytes));
     return true;
 }
 
 bool ByteReader::Read16(WORD& value)
 {
-    ByteView bytes;
-    if (!Take(2, bytes))
-        return false;
-    value = static_cast<WORD>(LittleEndian(bytes));
-    return true;
+    return ReadInteger(value);
 }
 
 bool ByteReader::Read32(DWORD& value)
 {
-    ByteView bytes;
-    if (!Take(4, bytes))
-        return false;
-    value = static_cast<DWORD>(LittleEndian(bytes));
-    return true;
+    return ReadInteger(value);
 }
 
 bool ByteReader::Read64(ULONGLONG& value)
 {
-    ByteView bytes;
-    if (!Take(8, bytes))
-        return false;
-    value = LittleEndian(bytes);
-    return true;
+    return ReadInteger(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -133,15 +131,7 @@ std::wstring FromUtf16(ByteView bytes)
 
 std::wstring FromAnsi(ByteView bytes)
 {
-    if (bytes.empty())
-        return {};
-    const auto* chars = reinterpret_cast<LPCSTR>(bytes.data());
-    const int size = static_cast<int>(bytes.size());
-    std::wstring text(static_cast<std::size_t>(size), L'\0');
-    // Every byte of the ANSI code page maps to one character.
-    const int written = MultiByteToWideChar(CP_ACP, 0, chars, size, text.data(), size);
-    text.resize(static_cast<std::size_t>(written > 0 ? written : 0));
-    return text;
+    return MultiByteToWide(CP_ACP, std::string_view(reinterpret_cast<LPCSTR>(bytes.data()), bytes.size()));
 }
 
 std::wstring UpToNul(std::wstring text)
@@ -196,14 +186,7 @@ void AppendUtf16(Bytes& out, std::wstring_view text)
 
 void AppendAnsi(Bytes& out, std::wstring_view text)
 {
-    if (text.empty())
-        return;
-    const int length = static_cast<int>(text.size());
-    const int size = WideCharToMultiByte(CP_ACP, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return;
-    std::string ansi(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), length, ansi.data(), size, nullptr, nullptr);
+    const std::string ansi = WideToMultiByte(CP_ACP, text);
     out.insert(out.end(), ansi.begin(), ansi.end());
 }
 

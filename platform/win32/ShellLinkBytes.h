@@ -19,10 +19,10 @@ using ByteView = std::span<const BYTE>;
 // and leaves the reader where it was.
 class ByteReader {
 public:
-    explicit ByteReader(ByteView data) : data_(data) {}
+    explicit ByteReader(ByteView data) : m_data(data) {}
 
-    std::size_t Position() const { return position_; }
-    std::size_t Remaining() const { return data_.size() - position_; }
+    std::size_t Position() const { return m_position; }
+    std::size_t Remaining() const { return m_data.size() - m_position; }
 
     bool Read16(WORD& value);
     bool Read32(DWORD& value);
@@ -31,8 +31,11 @@ public:
     bool Take(std::size_t count, ByteView& bytes);
 
 private:
-    ByteView data_;
-    std::size_t position_ = 0;
+    template <typename Integer>
+    bool ReadInteger(Integer& value);
+
+    ByteView m_data;
+    std::size_t m_position = 0;
 };
 
 // Fields at an offset of a span: false when they do not lie inside it.

@@ -50,6 +50,24 @@ bool TextAt(ByteView data, std::size_t field, DWORD headerSize, bool unicode, st
     return unicode ? Utf16TextAt(data, offset, text) : AnsiTextAt(data, offset, text);
 }
 
+// The 8-bit text of the field at `ansiField`, or, when the header has the
+// Unicode fields (`hasUnicode`) and the text of `unicodeField` is not
+// empty, that text.
+bool TextPreferringUnicode(ByteView data, std::size_t ansiField, std::size_t unicodeField,
+                           DWORD headerSize, bool hasUnicode, std::wstring& text)
+{
+    if (!TextAt(data, ansiField, headerSize, false, text))
+        return false;
+    if (!hasUnicode)
+        return true;
+    std::wstring unicode;
+    if (!TextAt(data, unicodeField, headerSize, true, unicode))
+        return false;
+    if (!unicode.empty())
+        text = std::move(unicode);
+    return true;
+}
+
 // The sub-structure whose offset is in the field at `field` and whose size
 // is its first DWORD (at least `smallest`), inside `data`.
 bool StructureAt(ByteView data, std::size_t field, DWORD headerSize, DWORD smallest, ByteView& part)
@@ -109,30 +127,18 @@ bool ParseLinkInfo(ByteView info, std::wstring& path)
     const bool hasUnicode = headerSize >= kHeaderWithUnicode;
 
     std::wstring suffix;
-    if (!TextAt(info, kPathSuffixOffsetField, headerSize, false, suffix))
+    if (!TextPreferringUnicode(info, kPathSuffixOffsetField, kPathSuffixUnicodeField, headerSize,
+                               hasUnicode, suffix))
         return false;
-    if (hasUnicode) {
-        std::wstring unicodeSuffix;
-        if (!TextAt(info, kPathSuffixUnicodeField, headerSize, true, unicodeSuffix))
-            return false;
-        if (!unicodeSuffix.empty())
-            suffix = unicodeSuffix;
-    }
 
     path.clear();
     if (flags & kVolumeIdAndLocalBasePath) {
         ByteView volumeId;
         std::wstring base;
         if (!StructureAt(info, kVolumeIdOffsetField, headerSize, kSmallestVolumeId, volumeId) ||
-            !TextAt(info, kLocalBasePathOffsetField, headerSize, false, base))
+            !TextPreferringUnicode(info, kLocalBasePathOffsetField, kLocalBasePathUnicodeField,
+                                   headerSize, hasUnicode, base))
             return false;
-        if (hasUnicode) {
-            std::wstring unicodeBase;
-            if (!TextAt(info, kLocalBasePathUnicodeField, headerSize, true, unicodeBase))
-                return false;
-            if (!unicodeBase.empty())
-                base = unicodeBase;
-        }
         path = JoinSuffix(base, suffix);
     } else if (flags & kCommonNetworkRelativeLink) {
         ByteView networkLink;

@@ -38,27 +38,27 @@ HRESULT LastErrorResult()
 
 class FileHandle {
 public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    explicit FileHandle(HANDLE handle) : m_handle(handle) {}
     ~FileHandle()
     {
         if (IsOpen())
-            CloseHandle(handle_);
+            CloseHandle(m_handle);
     }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
     // Closes now, so that a failing close can be reported.
     bool Close()
     {
-        HANDLE handle = handle_;
-        handle_ = INVALID_HANDLE_VALUE;
+        HANDLE handle = m_handle;
+        m_handle = INVALID_HANDLE_VALUE;
         return CloseHandle(handle) != FALSE;
     }
 
 private:
-    HANDLE handle_;
+    HANDLE m_handle;
 };
 
 HRESULT ReadWholeFile(LPCOLESTR fileName, Bytes& content)
@@ -181,20 +181,20 @@ class ShellLinkObject final : public IShellLinkW, public IPersistFile {
 public:
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return ++references_; }
+    ULONG AddRef() override { return ++m_references; }
     ULONG Release() override;
 
     // IShellLinkW
     HRESULT GetPath(LPWSTR file, int cch, WIN32_FIND_DATAW* findData, DWORD flags) override;
-    HRESULT GetDescription(LPWSTR name, int cch) override { return CopyOut(link_.name, name, cch); }
-    HRESULT SetDescription(LPCWSTR name) override { return TakeText(name, link_.name); }
+    HRESULT GetDescription(LPWSTR name, int cch) override { return CopyOut(m_link.name, name, cch); }
+    HRESULT SetDescription(LPCWSTR name) override { return TakeText(name, m_link.name); }
     HRESULT GetWorkingDirectory(LPWSTR dir, int cch) override
     {
-        return CopyOut(link_.workingDir, dir, cch);
+        return CopyOut(m_link.workingDir, dir, cch);
     }
-    HRESULT SetWorkingDirectory(LPCWSTR dir) override { return TakeText(dir, link_.workingDir); }
-    HRESULT GetArguments(LPWSTR args, int cch) override { return CopyOut(link_.arguments, args, cch); }
-    HRESULT SetArguments(LPCWSTR args) override { return TakeText(args, link_.arguments); }
+    HRESULT SetWorkingDirectory(LPCWSTR dir) override { return TakeText(dir, m_link.workingDir); }
+    HRESULT GetArguments(LPWSTR args, int cch) override { return CopyOut(m_link.arguments, args, cch); }
+    HRESULT SetArguments(LPCWSTR args) override { return TakeText(args, m_link.arguments); }
     HRESULT GetIconLocation(LPWSTR iconPath, int cch, int* icon) override;
     HRESULT SetIconLocation(LPCWSTR iconPath, int icon) override;
     HRESULT SetPath(LPCWSTR file) override;
@@ -210,9 +210,9 @@ private:
     // network path, else the item ID list's, else the stored text.
     std::wstring RecordedTargetPath() const;
 
-    std::atomic<ULONG> references_{1};
-    ShellLinkData link_;
-    std::wstring currentFile_;
+    std::atomic<ULONG> m_references{1};
+    ShellLinkData m_link;
+    std::wstring m_currentFile;
 };
 
 HRESULT ShellLinkObject::QueryInterface(REFIID riid, void** object)
@@ -233,7 +233,7 @@ HRESULT ShellLinkObject::QueryInterface(REFIID riid, void** object)
 
 ULONG ShellLinkObject::Release()
 {
-    const ULONG left = --references_;
+    const ULONG left = --m_references;
     if (left == 0)
         delete this;   // the object's own end, as every COM object's
     return left;
@@ -241,25 +241,25 @@ ULONG ShellLinkObject::Release()
 
 std::wstring ShellLinkObject::RecordedTargetPath() const
 {
-    if (!(link_.flags & kForceNoLinkInfo) && !link_.linkInfoPath.empty())
-        return link_.linkInfoPath;
-    if (!link_.idListPath.empty())
-        return link_.idListPath;
-    return StoredTargetPath(link_);
+    if (!(m_link.flags & kForceNoLinkInfo) && !m_link.linkInfoPath.empty())
+        return m_link.linkInfoPath;
+    if (!m_link.idListPath.empty())
+        return m_link.idListPath;
+    return StoredTargetPath(m_link);
 }
 
 HRESULT ShellLinkObject::GetPath(LPWSTR file, int cch, WIN32_FIND_DATAW* findData, DWORD flags)
 {
     if (file == nullptr || cch < 1)
         return E_INVALIDARG;
-    const std::wstring path = (flags & SLGP_RAWPATH) ? StoredTargetPath(link_) : RecordedTargetPath();
+    const std::wstring path = (flags & SLGP_RAWPATH) ? StoredTargetPath(m_link) : RecordedTargetPath();
     if (findData != nullptr) {
         *findData = WIN32_FIND_DATAW{};
-        findData->dwFileAttributes = link_.fileAttributes;
-        SetFileTime(findData->ftCreationTime, link_.creationTime);
-        SetFileTime(findData->ftLastAccessTime, link_.accessTime);
-        SetFileTime(findData->ftLastWriteTime, link_.writeTime);
-        findData->nFileSizeLow = link_.fileSize;
+        findData->dwFileAttributes = m_link.fileAttributes;
+        SetFileTime(findData->ftCreationTime, m_link.creationTime);
+        SetFileTime(findData->ftLastAccessTime, m_link.accessTime);
+        SetFileTime(findData->ftLastWriteTime, m_link.writeTime);
+        findData->nFileSizeLow = m_link.fileSize;
         CopyOut(LastComponent(path), findData->cFileName, MAX_PATH);
     }
     CopyOut(path, file, cch);
@@ -270,9 +270,9 @@ HRESULT ShellLinkObject::GetIconLocation(LPWSTR iconPath, int cch, int* icon)
 {
     if (icon == nullptr)
         return E_INVALIDARG;
-    const HRESULT result = CopyOut(link_.iconLocation, iconPath, cch);
+    const HRESULT result = CopyOut(m_link.iconLocation, iconPath, cch);
     if (SUCCEEDED(result))
-        *icon = link_.iconIndex;
+        *icon = m_link.iconIndex;
     return result;
 }
 
@@ -284,10 +284,10 @@ HRESULT ShellLinkObject::SetIconLocation(LPCWSTR iconPath, int icon)
         if (FAILED(result))
             return result;
     }
-    link_.iconLocation = std::move(location);
-    link_.iconIndex = icon;
+    m_link.iconLocation = std::move(location);
+    m_link.iconIndex = icon;
     // It held the former icon path with its variables.
-    RemoveExtraBlock(link_, kIconEnvironmentBlock);
+    RemoveExtraBlock(m_link, kIconEnvironmentBlock);
     return S_OK;
 }
 
@@ -314,23 +314,23 @@ HRESULT ShellLinkObject::SetPath(LPCWSTR file)
     }
 
     // Nothing recorded about the former target stays.
-    link_.idList.clear();
-    link_.idListPath.clear();
-    link_.linkInfo.clear();
-    link_.linkInfoPath.clear();
-    link_.relativePath.clear();
-    link_.flags &= ~kForceNoLinkInfo;
-    link_.fileAttributes = 0;
-    link_.creationTime = link_.accessTime = link_.writeTime = 0;
-    link_.fileSize = 0;
+    m_link.idList.clear();
+    m_link.idListPath.clear();
+    m_link.linkInfo.clear();
+    m_link.linkInfoPath.clear();
+    m_link.relativePath.clear();
+    m_link.flags &= ~kForceNoLinkInfo;
+    m_link.fileAttributes = 0;
+    m_link.creationTime = m_link.accessTime = m_link.writeTime = 0;
+    m_link.fileSize = 0;
     for (DWORD signature : kTargetBlocks)
-        RemoveExtraBlock(link_, signature);
+        RemoveExtraBlock(m_link, signature);
 
     if (withVariables)
-        link_.extraBlocks.push_back(MakeEnvironmentBlock(kEnvironmentBlock, given));
+        m_link.extraBlocks.push_back(MakeEnvironmentBlock(kEnvironmentBlock, given));
     if (!localPath.empty()) {
-        link_.linkInfo = MakeLinkInfo(localPath);
-        link_.linkInfoPath = localPath;
+        m_link.linkInfo = MakeLinkInfo(localPath);
+        m_link.linkInfoPath = localPath;
     }
     return S_OK;
 }
@@ -343,9 +343,9 @@ HRESULT ShellLinkObject::Load(LPCOLESTR fileName, DWORD)
     const HRESULT result = ReadWholeFile(fileName, content);
     if (FAILED(result))
         return result;
-    switch (ReadShellLink(content, link_)) {
+    switch (ReadShellLink(content, m_link)) {
     case LinkFileCheck::Valid:
-        currentFile_ = fileName;
+        m_currentFile = fileName;
         return S_OK;
     case LinkFileCheck::NotALink:
         return STG_E_INVALIDHEADER;
@@ -357,12 +357,12 @@ HRESULT ShellLinkObject::Load(LPCOLESTR fileName, DWORD)
 
 HRESULT ShellLinkObject::Save(LPCOLESTR fileName, BOOL remember)
 {
-    const std::wstring target = fileName != nullptr ? std::wstring(fileName) : currentFile_;
+    const std::wstring target = fileName != nullptr ? std::wstring(fileName) : m_currentFile;
     if (target.empty())
         return E_INVALIDARG;
-    const HRESULT result = WriteWholeFile(target.c_str(), WriteShellLink(link_));
+    const HRESULT result = WriteWholeFile(target.c_str(), WriteShellLink(m_link));
     if (SUCCEEDED(result) && (remember || fileName == nullptr))
-        currentFile_ = target;
+        m_currentFile = target;
     return result;
 }
 

@@ -102,8 +102,8 @@ public:
     PaintScope& operator=(const PaintScope&) = delete;
 
 private:
-    HWND window_;
-    Surface* previous_;
+    HWND m_window;
+    Surface* m_previous;
 };
 
 } // namespace win32::host

@@ -3,11 +3,10 @@
 #include "platform/win32/WindowObject.h"
 
 #include "platform/win32/MessageQueue.h"
+#include "platform/win32/ObjectTable.h"
 #include "platform/win32/WinError.h"
 
 #include <atomic>
-#include <mutex>
-#include <unordered_map>
 
 namespace win32::detail {
 
@@ -16,17 +15,13 @@ namespace win32::detail {
 // ---------------------------------------------------------------------------
 namespace {
 
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<HWND, std::unique_ptr<WindowObject>> windows;
-    ULONG_PTR nextHandle = 0x10010;
-};
-
-Registry& Windows()
+ObjectTable<WindowObject>& Windows()
 {
-    static Registry registry;
-    return registry;
+    static ObjectTable<WindowObject> windows;
+    return windows;
 }
+
+std::atomic<ULONG_PTR> nextHandle{0x10010};
 
 std::atomic<host::IWindowHost*> windowHost{nullptr};
 std::atomic<int> screenWidth{1024};
@@ -42,55 +37,37 @@ thread_local HWND focusWindow = nullptr;
 
 WindowObject* RegisterWindow(std::unique_ptr<WindowObject> window)
 {
-    Registry& registry = Windows();
-    std::lock_guard lock(registry.mutex);
-    HWND handle = reinterpret_cast<HWND>(registry.nextHandle);
-    registry.nextHandle += 4;
+    HWND handle = reinterpret_cast<HWND>(nextHandle.fetch_add(4));
     window->handle = handle;
     WindowObject* object = window.get();
-    registry.windows.emplace(handle, std::move(window));
+    Windows().Add(handle, std::move(window));
     return object;
 }
 
 void UnregisterWindow(HWND window)
 {
-    std::unique_ptr<WindowObject> removed;
-    Registry& registry = Windows();
-    std::lock_guard lock(registry.mutex);
-    auto found = registry.windows.find(window);
-    if (found != registry.windows.end()) {
-        removed = std::move(found->second);
-        registry.windows.erase(found);
-    }
+    Windows().Remove(window);
 }
 
 void MarkDestroying(WindowObject& window)
 {
-    Registry& registry = Windows();
-    std::lock_guard lock(registry.mutex);
-    window.destroying = true;
+    // Under the table's lock, which QueueOfWindow reads it under.
+    Windows().Locked(window.handle, [&](WindowObject*) { window.destroying = true; });
 }
 
 WindowObject* FindWindowObject(HWND window)
 {
-    Registry& registry = Windows();
-    std::lock_guard lock(registry.mutex);
-    auto found = registry.windows.find(window);
-    if (found == registry.windows.end()) {
+    WindowObject* object = Windows().Find(window);
+    if (!object)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    return found->second.get();
+    return object;
 }
 
 std::shared_ptr<MessageQueue> QueueOfWindow(HWND window)
 {
-    Registry& registry = Windows();
-    std::lock_guard lock(registry.mutex);
-    auto found = registry.windows.find(window);
-    if (found == registry.windows.end() || found->second->destroying)
-        return nullptr;
-    return found->second->queue;
+    return Windows().Locked(window, [](WindowObject* object) {
+        return object && !object->destroying ? object->queue : nullptr;
+    });
 }
 
 int FrameWidth(DWORD style, DWORD exStyle)

@@ -27,7 +27,7 @@ struct KnownClass {
     WNDPROC procedure;
 };
 
-const KnownClass knownClasses[] = {
+const KnownClass kKnownClasses[] = {
     {L"#32770", WindowKind::Dialog, DefDlgProcW},
     {L"Button", WindowKind::Button, win32::detail::ButtonProc},
     {L"Edit", WindowKind::Edit, win32::detail::EditProc},
@@ -107,7 +107,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     auto window = std::make_unique<WindowObject>();
     window->className = className ? className : L"";
     window->procedure = DefWindowProcW;
-    for (const KnownClass& known : knownClasses) {
+    for (const KnownClass& known : kKnownClasses) {
         if (className && _wcsicmp(className, known.name) == 0) {
             window->className = known.name;
             window->kind = known.kind;

@@ -1,8 +1,8 @@
 // Windows paths to host paths: the case-insensitive lookup, new names in the
 // case given, the refinement of "not found", and host names that are not
 // UTF-8.
+#include "platform/win32/Utf8.h"
 #include "platform/win32/posix/HostPath.h"
-#include "platform/win32/posix/Utf8.h"
 #include "platform/win32/win32.h"
 #include "tests/common/TempFolder.h"
 

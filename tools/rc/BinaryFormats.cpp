@@ -5,8 +5,8 @@ namespace rc {
 
 void ByteWriter::Word(std::uint16_t value)
 {
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    m_bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    m_bytes.push_back(static_cast<std::uint8_t>(value >> 8));
 }
 
 void ByteWriter::Dword(std::uint32_t value)
@@ -24,14 +24,14 @@ void ByteWriter::Text(const std::u16string& text)
 
 void ByteWriter::Align4()
 {
-    while (bytes.size() % 4 != 0)
-        bytes.push_back(0);
+    while (m_bytes.size() % 4 != 0)
+        m_bytes.push_back(0);
 }
 
 void ByteWriter::PatchWord(std::size_t offset, std::uint16_t value)
 {
-    bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+    m_bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
+    m_bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 Bytes BuildStringBlock(const std::map<std::uint16_t, std::u16string>& strings, std::uint16_t block)

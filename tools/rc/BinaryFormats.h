@@ -13,20 +13,20 @@ namespace rc {
 
 class ByteWriter {
 public:
-    void Byte(std::uint8_t value) { bytes.push_back(value); }
+    void Byte(std::uint8_t value) { m_bytes.push_back(value); }
     void Word(std::uint16_t value);
     void Dword(std::uint32_t value);
     // UTF-16 units and a terminating NUL.
     void Text(const std::u16string& text);
-    void Append(const Bytes& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+    void Append(const Bytes& more) { m_bytes.insert(m_bytes.end(), more.begin(), more.end()); }
     // Zero bytes up to the next multiple of 4.
     void Align4();
     void PatchWord(std::size_t offset, std::uint16_t value);
-    std::size_t Size() const { return bytes.size(); }
-    Bytes Take() { return std::move(bytes); }
+    std::size_t Size() const { return m_bytes.size(); }
+    Bytes Take() { return std::move(m_bytes); }
 
 private:
-    Bytes bytes;
+    Bytes m_bytes;
 };
 
 // String block `block` (ids (block - 1) * 16 to (block - 1) * 16 + 15): 16

@@ -1,6 +1,7 @@
 // The tokens of a preprocessed resource script.
 #include "tools/rc/Lexer.h"
 
+#include "platform/win32/Utf8.h"
 #include "tools/rc/Resource.h"
 
 #include <cctype>
@@ -29,23 +30,13 @@ void AppendUtf16(std::u16string& out, char32_t c)
 // UTF-8 when the line is, else ASCII only.
 char32_t NextChar(const SourceLine& line, std::size_t& i)
 {
-    const std::string& text = line.text;
-    const unsigned char first = static_cast<unsigned char>(text[i++]);
-    if (first < 0x80)
-        return first;
-    if (!line.utf8)
+    const std::string_view text = line.text;
+    if (static_cast<unsigned char>(text[i]) >= 0x80 && !line.utf8)
         Fail(line, "non-ASCII text needs #pragma code_page(65001)");
-    int extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : -1;
-    if (extra < 0 || first > 0xF4)
-        Fail(line, "invalid UTF-8");
-    char32_t c = first & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-            Fail(line, "invalid UTF-8");
-        c = (c << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-    }
-    const char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (c < least[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    char32_t c = 0;
+    bool valid = true;
+    i += win32::detail::DecodeUtf8(text.substr(i), c, valid);
+    if (!valid)
         Fail(line, "invalid UTF-8");
     return c;
 }

@@ -12,7 +12,7 @@ namespace rc {
 
 namespace {
 
-const char* const systemHeaders[] = {"windows.h", "winres.h", "winresrc.h", "afxres.h",
+const char* const kSystemHeaders[] = {"windows.h", "winres.h", "winresrc.h", "afxres.h",
                                      "commctrl.h", "winver.h"};
 
 [[noreturn]] void Fail(const SourceLine& line, const std::string& message)
@@ -67,7 +67,7 @@ std::vector<SourceLine> Preprocessor::Run(const std::filesystem::path& file)
 {
     std::vector<SourceLine> out;
     ReadFile(file, out, 0);
-    if (!conditions.empty())
+    if (!m_conditions.empty())
         throw ScriptError(file.string() + ": #ifdef without #endif");
     return out;
 }
@@ -78,7 +78,7 @@ void Preprocessor::ReadFile(const std::filesystem::path& file, std::vector<Sourc
     if (depth > 16)
         throw ScriptError(file.string() + ": includes nested too deeply");
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(file);
-    if (onceFiles.count(canonical) != 0)
+    if (m_onceFiles.count(canonical) != 0)
         return;
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -103,18 +103,18 @@ void Preprocessor::ReadFile(const std::filesystem::path& file, std::vector<Sourc
         raw = pending + raw;
         pending.clear();
 
-        SourceLine line{file, number, StripComments(raw, inComment), utf8};
+        SourceLine line{file, number, StripComments(raw, inComment), m_utf8};
         const std::string trimmed = Trim(line.text);
         if (!trimmed.empty() && trimmed[0] == '#') {
             line.text = trimmed;
             Directive(line, out, depth);
             if (line.text == "#pragma once")
-                onceFiles.insert(canonical);
+                m_onceFiles.insert(canonical);
             continue;
         }
-        if (std::find(conditions.begin(), conditions.end(), false) != conditions.end())
+        if (std::find(m_conditions.begin(), m_conditions.end(), false) != m_conditions.end())
             continue;
-        line.utf8 = utf8;
+        line.utf8 = m_utf8;
         out.push_back(std::move(line));
     }
 }
@@ -130,19 +130,19 @@ void Preprocessor::Directive(const SourceLine& line, std::vector<SourceLine>& ou
 
     // Conditionals are followed even inside skipped text.
     if (name == "ifdef" || name == "ifndef") {
-        conditions.push_back(symbols.IsDefined(rest) == (name == "ifdef"));
+        m_conditions.push_back(m_symbols.IsDefined(rest) == (name == "ifdef"));
         return;
     }
     if (name == "else" || name == "endif") {
-        if (conditions.empty())
+        if (m_conditions.empty())
             Fail(line, "#" + name + " without #ifdef");
         if (name == "else")
-            conditions.back() = !conditions.back();
+            m_conditions.back() = !m_conditions.back();
         else
-            conditions.pop_back();
+            m_conditions.pop_back();
         return;
     }
-    if (std::find(conditions.begin(), conditions.end(), false) != conditions.end())
+    if (std::find(m_conditions.begin(), m_conditions.end(), false) != m_conditions.end())
         return;
 
     if (name == "include") {
@@ -151,10 +151,10 @@ void Preprocessor::Directive(const SourceLine& line, std::vector<SourceLine>& ou
             Fail(line, "#include needs \"name\" or <name>");
         const std::string header = rest.substr(1, rest.size() - 2);
         if (rest.front() == '<') {
-            if (std::find(std::begin(systemHeaders), std::end(systemHeaders), header) ==
-                std::end(systemHeaders))
+            if (std::find(std::begin(kSystemHeaders), std::end(kSystemHeaders), header) ==
+                std::end(kSystemHeaders))
                 Fail(line, "unknown system header <" + header + ">");
-            symbols.AddWindowsConstants();
+            m_symbols.AddWindowsConstants();
             return;
         }
         ReadFile(line.file.parent_path() / header, out, depth + 1);
@@ -166,9 +166,9 @@ void Preprocessor::Directive(const SourceLine& line, std::vector<SourceLine>& ou
             Fail(line, "only #define NAME value is supported");
         std::string value;
         std::getline(definition, value);
-        symbols.Define(macro, Trim(value));
+        m_symbols.Define(macro, Trim(value));
     } else if (name == "undef") {
-        symbols.Undefine(rest);
+        m_symbols.Undefine(rest);
     } else if (name == "pragma") {
         if (rest == "once")
             return;
@@ -179,7 +179,7 @@ void Preprocessor::Directive(const SourceLine& line, std::vector<SourceLine>& ou
                        page.end());
             if (page != "65001")
                 Fail(line, "only #pragma code_page(65001) is supported");
-            utf8 = true;
+            m_utf8 = true;
             return;
         }
         Fail(line, "unknown #pragma " + rest);

@@ -21,7 +21,7 @@ struct SourceLine {
 
 class Preprocessor {
 public:
-    explicit Preprocessor(Symbols& symbols) : symbols(symbols) {}
+    explicit Preprocessor(Symbols& symbols) : m_symbols(symbols) {}
 
     // Reads the file and everything it includes, in order. #include "name"
     // is looked up beside the including file; #include <windows.h> and the
@@ -33,10 +33,10 @@ private:
     void ReadFile(const std::filesystem::path& file, std::vector<SourceLine>& out, int depth);
     void Directive(const SourceLine& line, std::vector<SourceLine>& out, int depth);
 
-    Symbols& symbols;
-    std::set<std::filesystem::path> onceFiles;
-    std::vector<bool> conditions; // one per open #ifdef / #ifndef
-    bool utf8 = false;
+    Symbols& m_symbols;
+    std::set<std::filesystem::path> m_onceFiles;
+    std::vector<bool> m_conditions; // one per open #ifdef / #ifndef
+    bool m_utf8 = false;
 };
 
 } // namespace rc

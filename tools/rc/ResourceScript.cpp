@@ -1,6 +1,7 @@
 // Compiles the statements of a resource script into resources.
 #include "tools/rc/ResourceScript.h"
 
+#include "platform/win32/Utf8.h"
 #include "tools/rc/BinaryFormats.h"
 #include "tools/rc/Lexer.h"
 #include "tools/rc/Preprocessor.h"
@@ -38,13 +39,13 @@ constexpr std::uint16_t kStaticClass = 0x0082;
 constexpr std::uint16_t kDefaultLanguage = 0x0409; // as rc's default
 
 // Keywords of resource types this compiler does not build.
-const std::set<std::string> unsupportedTypes = {
+const std::set<std::string> kUnsupportedTypes = {
     "ACCELERATORS", "BITMAP", "CURSOR", "DIALOG", "DLGINIT", "FONT", "HTML", "MENU",
     "MENUEX", "MESSAGETABLE", "RCDATA", "TEXTINCLUDE", "TOOLBAR"};
 
 // Memory options that older scripts put after the type; they mean nothing
 // to Win32 and are skipped.
-const std::set<std::string> memoryOptions = {"DISCARDABLE", "FIXED",     "IMPURE",
+const std::set<std::string> kMemoryOptions = {"DISCARDABLE", "FIXED",     "IMPURE",
                                              "LOADONCALL",  "MOVEABLE",  "NONSHARED",
                                              "PRELOAD",     "PURE",      "SHARED"};
 
@@ -55,20 +56,16 @@ std::string ToUpper(std::string text)
     return text;
 }
 
+// A surrogate pair is one character; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(const std::u16string& text)
 {
     std::string out;
-    for (char16_t unit : text) {
-        if (unit < 0x80) {
-            out += static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            out += static_cast<char>(0xC0 | (unit >> 6));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (unit >> 12));
-            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (unit & 0x3F));
-        }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        win32::detail::AppendUtf8(out, c);
     }
     return out;
 }
@@ -76,17 +73,17 @@ std::string ToUtf8(const std::u16string& text)
 // A position in a token list.
 class Cursor {
 public:
-    explicit Cursor(std::vector<Token> list) : tokens(std::move(list)) {}
+    explicit Cursor(std::vector<Token> list) : m_tokens(std::move(list)) {}
 
     const Token& Peek(std::size_t ahead = 0) const
     {
-        return tokens[std::min(position + ahead, tokens.size() - 1)];
+        return m_tokens[std::min(m_position + ahead, m_tokens.size() - 1)];
     }
     const Token& Next()
     {
         const Token& token = Peek();
-        if (position < tokens.size() - 1)
-            ++position;
+        if (m_position < m_tokens.size() - 1)
+            ++m_position;
         return token;
     }
     bool AtEnd() const { return Peek().kind == TokenKind::End; }
@@ -146,14 +143,14 @@ public:
     }
 
 private:
-    std::vector<Token> tokens;
-    std::size_t position = 0;
+    std::vector<Token> m_tokens;
+    std::size_t m_position = 0;
 };
 
 // Integer expressions: numbers, names, unary - ~ NOT, binary | & + -.
 class Expressions {
 public:
-    explicit Expressions(const Symbols& symbols) : symbols(symbols) {}
+    explicit Expressions(const Symbols& symbols) : m_symbols(symbols) {}
 
     long long Expression(Cursor& in, int depth = 0)
     {
@@ -181,11 +178,11 @@ public:
         return static_cast<std::uint32_t>(value);
     }
 
-    bool IsDefined(const std::string& name) const { return symbols.Find(name).has_value(); }
+    bool IsDefined(const std::string& name) const { return m_symbols.Find(name).has_value(); }
 
     long long Name(const std::string& name, const Token& where, int depth)
     {
-        const auto text = symbols.Find(name);
+        const auto text = m_symbols.Find(name);
         if (!text)
             throw ScriptError(Where(where) + "unknown name " + name);
         if (depth > 32)
@@ -234,55 +231,55 @@ private:
         in.Fail("a number expected");
     }
 
-    const Symbols& symbols;
+    const Symbols& m_symbols;
 };
 
 class ScriptCompiler {
 public:
     ScriptCompiler(std::vector<Token> tokens, const Symbols& symbols)
-        : in(std::move(tokens)), expressions(symbols)
+        : m_in(std::move(tokens)), m_expressions(symbols)
     {
     }
 
     std::vector<Resource> Compile()
     {
-        while (!in.AtEnd()) {
-            if (in.AcceptWord("LANGUAGE"))
-                language = ReadLanguage();
-            else if (in.AcceptWord("STRINGTABLE"))
+        while (!m_in.AtEnd()) {
+            if (m_in.AcceptWord("LANGUAGE"))
+                m_language = ReadLanguage();
+            else if (m_in.AcceptWord("STRINGTABLE"))
                 StringTable();
             else
                 NamedResource();
         }
-        for (const auto& [lang, strings] : stringTables) {
+        for (const auto& [lang, strings] : m_stringTables) {
             std::set<std::uint16_t> blocks;
             for (const auto& entry : strings)
                 blocks.insert(static_cast<std::uint16_t>(entry.first / 16 + 1));
             for (std::uint16_t block : blocks)
                 Add(ResourceId::Ordinal(kTypeString), ResourceId::Ordinal(block), lang,
-                    BuildStringBlock(strings, block), in.Peek());
+                    BuildStringBlock(strings, block), m_in.Peek());
         }
         std::vector<Resource> out;
-        for (auto& [key, bytes] : resources)
+        for (auto& [key, bytes] : m_resources)
             out.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), std::move(bytes)});
         return out;
     }
 
 private:
-    long long Number() { return expressions.Expression(in); }
+    long long Number() { return m_expressions.Expression(m_in); }
 
     std::int16_t Coordinate()
     {
         const long long value = Number();
         if (value < -32768 || value > 32767)
-            in.Fail("coordinate out of range");
+            m_in.Fail("coordinate out of range");
         return static_cast<std::int16_t>(value);
     }
 
     std::uint16_t ReadLanguage()
     {
         const long long primary = Number();
-        in.ExpectComma();
+        m_in.ExpectComma();
         const long long sub = Number();
         return static_cast<std::uint16_t>((sub << 10) | primary);
     }
@@ -291,32 +288,32 @@ private:
     // any other name or quoted text (kept in upper case).
     ResourceId ReadId()
     {
-        const Token& token = in.Peek();
+        const Token& token = m_in.Peek();
         if (token.kind == TokenKind::String)
-            return ResourceId::Named(ToUpper(ToUtf8(in.Next().string)));
-        if (token.kind == TokenKind::Identifier && !expressions.IsDefined(token.text))
-            return ResourceId::Named(ToUpper(in.Next().text));
+            return ResourceId::Named(ToUpper(ToUtf8(m_in.Next().string)));
+        if (token.kind == TokenKind::Identifier && !m_expressions.IsDefined(token.text))
+            return ResourceId::Named(ToUpper(m_in.Next().text));
         const long long value = Number();
         if (value < 0 || value > 0xFFFF)
-            in.Fail("resource id out of range");
+            m_in.Fail("resource id out of range");
         return ResourceId::Ordinal(static_cast<std::uint16_t>(value));
     }
 
     void SkipMemoryOptions()
     {
-        while (in.Peek().kind == TokenKind::Identifier && memoryOptions.count(in.Peek().text))
-            in.Next();
+        while (m_in.Peek().kind == TokenKind::Identifier && kMemoryOptions.count(m_in.Peek().text))
+            m_in.Next();
     }
 
     // The options between a resource's header and its BEGIN.
     std::uint16_t ResourceLanguage()
     {
-        std::uint16_t local = language;
+        std::uint16_t local = m_language;
         for (;;) {
             SkipMemoryOptions();
-            if (in.AcceptWord("LANGUAGE"))
+            if (m_in.AcceptWord("LANGUAGE"))
                 local = ReadLanguage();
-            else if (in.AcceptWord("CHARACTERISTICS") || in.AcceptWord("VERSION"))
+            else if (m_in.AcceptWord("CHARACTERISTICS") || m_in.AcceptWord("VERSION"))
                 Number();
             else
                 return local;
@@ -326,13 +323,13 @@ private:
     void Add(ResourceId type, ResourceId name, std::uint16_t lang, Bytes bytes, const Token& where)
     {
         auto key = std::make_tuple(std::move(type), std::move(name), lang);
-        if (!resources.emplace(std::move(key), std::move(bytes)).second)
+        if (!m_resources.emplace(std::move(key), std::move(bytes)).second)
             throw ScriptError(Where(where) + "resource defined twice");
     }
 
     Bytes ReadNamedFile(const Token& where)
     {
-        const std::u16string name = in.ExpectString();
+        const std::u16string name = m_in.ExpectString();
         const std::filesystem::path file = where.line->file.parent_path() / ToUtf8(name);
         std::ifstream stream(file, std::ios::binary);
         if (!stream)
@@ -343,36 +340,36 @@ private:
     void StringTable()
     {
         const std::uint16_t lang = ResourceLanguage();
-        in.ExpectBegin();
-        auto& table = stringTables[lang];
-        while (!in.IsEnd()) {
-            const Token& where = in.Peek();
+        m_in.ExpectBegin();
+        auto& table = m_stringTables[lang];
+        while (!m_in.IsEnd()) {
+            const Token& where = m_in.Peek();
             const long long id = Number();
             if (id < 0 || id > 0xFFFF)
-                in.Fail("string id out of range");
-            in.AcceptPunctuation(',');
-            if (!table.emplace(static_cast<std::uint16_t>(id), in.ExpectString()).second)
+                m_in.Fail("string id out of range");
+            m_in.AcceptPunctuation(',');
+            if (!table.emplace(static_cast<std::uint16_t>(id), m_in.ExpectString()).second)
                 throw ScriptError(Where(where) + "string " + std::to_string(id) + " defined twice");
         }
-        in.Next();
+        m_in.Next();
     }
 
     void NamedResource()
     {
-        const Token& where = in.Peek();
+        const Token& where = m_in.Peek();
         ResourceId name = ReadId();
-        const Token& typeToken = in.Peek();
+        const Token& typeToken = m_in.Peek();
         if (typeToken.kind == TokenKind::Identifier) {
-            if (in.AcceptWord("ICON"))
+            if (m_in.AcceptWord("ICON"))
                 return Icon(name, where);
-            if (in.AcceptWord("DIALOGEX"))
+            if (m_in.AcceptWord("DIALOGEX"))
                 return DialogEx(name, where);
-            if (in.AcceptWord("VERSIONINFO"))
+            if (m_in.AcceptWord("VERSIONINFO"))
                 return VersionInfo(name, where);
-            if (unsupportedTypes.count(typeToken.text))
-                in.Fail("resource type not supported");
+            if (kUnsupportedTypes.count(typeToken.text))
+                m_in.Fail("resource type not supported");
         } else if (typeToken.kind != TokenKind::Number) {
-            in.Fail("a resource type expected");
+            m_in.Fail("a resource type expected");
         }
         ResourceId type = ReadId();
         const std::uint16_t lang = ResourceLanguage();
@@ -383,9 +380,9 @@ private:
     {
         const std::uint16_t lang = ResourceLanguage();
         const std::vector<IconImage> images = ReadIconFile(ReadNamedFile(where), Where(where));
-        const std::uint16_t firstId = nextIconId;
+        const std::uint16_t firstId = m_nextIconId;
         for (const IconImage& image : images)
-            Add(ResourceId::Ordinal(kTypeIcon), ResourceId::Ordinal(nextIconId++), lang, image.bytes,
+            Add(ResourceId::Ordinal(kTypeIcon), ResourceId::Ordinal(m_nextIconId++), lang, image.bytes,
                 where);
         Add(ResourceId::Ordinal(kTypeGroupIcon), name, lang, BuildIconGroup(images, firstId), where);
     }
@@ -393,44 +390,38 @@ private:
     void DialogEx(const ResourceId& name, const Token& where)
     {
         Dialog dialog;
-        dialog.x = Coordinate();
-        in.ExpectComma();
-        dialog.y = Coordinate();
-        in.ExpectComma();
-        dialog.cx = Coordinate();
-        in.ExpectComma();
-        dialog.cy = Coordinate();
-        if (in.AcceptPunctuation(','))
+        ReadRectangle(dialog);
+        if (m_in.AcceptPunctuation(','))
             dialog.helpId = static_cast<std::uint32_t>(Number());
 
         dialog.style = WS_POPUP | WS_BORDER | WS_SYSMENU;
-        std::uint16_t lang = language;
+        std::uint16_t lang = m_language;
         bool hasFont = false;
-        while (!in.IsBegin()) {
+        while (!m_in.IsBegin()) {
             SkipMemoryOptions();
-            if (in.AcceptWord("STYLE")) {
-                dialog.style = expressions.Style(in, 0);
-            } else if (in.AcceptWord("EXSTYLE")) {
-                dialog.exStyle = expressions.Style(in, 0);
-            } else if (in.AcceptWord("CAPTION")) {
-                dialog.caption = in.ExpectString();
-            } else if (in.AcceptWord("LANGUAGE")) {
+            if (m_in.AcceptWord("STYLE")) {
+                dialog.style = m_expressions.Style(m_in, 0);
+            } else if (m_in.AcceptWord("EXSTYLE")) {
+                dialog.exStyle = m_expressions.Style(m_in, 0);
+            } else if (m_in.AcceptWord("CAPTION")) {
+                dialog.caption = m_in.ExpectString();
+            } else if (m_in.AcceptWord("LANGUAGE")) {
                 lang = ReadLanguage();
-            } else if (in.AcceptWord("FONT")) {
+            } else if (m_in.AcceptWord("FONT")) {
                 hasFont = true;
                 dialog.pointSize = static_cast<std::uint16_t>(Number());
-                in.ExpectComma();
-                dialog.typeface = in.ExpectString();
-                if (in.AcceptPunctuation(',')) {
+                m_in.ExpectComma();
+                dialog.typeface = m_in.ExpectString();
+                if (m_in.AcceptPunctuation(',')) {
                     dialog.weight = static_cast<std::uint16_t>(Number());
-                    if (in.AcceptPunctuation(',')) {
+                    if (m_in.AcceptPunctuation(',')) {
                         dialog.italic = static_cast<std::uint8_t>(Number());
-                        if (in.AcceptPunctuation(','))
+                        if (m_in.AcceptPunctuation(','))
                             dialog.charset = static_cast<std::uint8_t>(Number());
                     }
                 }
             } else {
-                in.Fail("a dialog statement expected");
+                m_in.Fail("a dialog statement expected");
             }
         }
         if (hasFont)
@@ -440,22 +431,24 @@ private:
         if (!dialog.caption.empty())
             dialog.style |= WS_CAPTION;
 
-        in.ExpectBegin();
-        while (!in.IsEnd())
+        m_in.ExpectBegin();
+        while (!m_in.IsEnd())
             dialog.controls.push_back(Control());
-        in.Next();
+        m_in.Next();
         Add(ResourceId::Ordinal(kTypeDialog), name, lang, BuildDialogEx(dialog), where);
     }
 
-    void ReadRectangle(DialogControl& control)
+    // "x, y, cx, cy" of a dialog or a control.
+    template <typename Shape>
+    void ReadRectangle(Shape& shape)
     {
-        control.x = Coordinate();
-        in.ExpectComma();
-        control.y = Coordinate();
-        in.ExpectComma();
-        control.cx = Coordinate();
-        in.ExpectComma();
-        control.cy = Coordinate();
+        shape.x = Coordinate();
+        m_in.ExpectComma();
+        shape.y = Coordinate();
+        m_in.ExpectComma();
+        shape.cx = Coordinate();
+        m_in.ExpectComma();
+        shape.cy = Coordinate();
     }
 
     // ", style [, exstyle]" after a rectangle, each optional. Without a
@@ -464,11 +457,11 @@ private:
     void ReadOptionalStyles(DialogControl& control, std::uint32_t defaults, std::uint32_t base)
     {
         control.style = WS_CHILD | WS_VISIBLE | defaults;
-        if (!in.AcceptPunctuation(','))
+        if (!m_in.AcceptPunctuation(','))
             return;
-        control.style = expressions.Style(in, WS_CHILD | WS_VISIBLE | base);
-        if (in.AcceptPunctuation(','))
-            control.exStyle = expressions.Style(in, 0);
+        control.style = m_expressions.Style(m_in, WS_CHILD | WS_VISIBLE | base);
+        if (m_in.AcceptPunctuation(','))
+            control.exStyle = m_expressions.Style(m_in, 0);
     }
 
     std::uint32_t ControlId()
@@ -480,47 +473,47 @@ private:
     {
         DialogControl control;
         control.windowClass.isOrdinal = true;
-        const Token& keyword = in.Next();
+        const Token& keyword = m_in.Next();
         if (keyword.kind != TokenKind::Identifier)
             throw ScriptError(Where(keyword) + "a control expected");
         const std::string& kind = keyword.text;
         if (kind == "LTEXT" || kind == "RTEXT" || kind == "CTEXT") {
             const std::uint32_t align = kind == "LTEXT" ? SS_LEFT : kind == "RTEXT" ? SS_RIGHT : SS_CENTER;
             control.windowClass.ordinal = kStaticClass;
-            control.title.text = in.ExpectString();
-            in.ExpectComma();
+            control.title.text = m_in.ExpectString();
+            m_in.ExpectComma();
             control.id = ControlId();
-            in.ExpectComma();
+            m_in.ExpectComma();
             ReadRectangle(control);
             ReadOptionalStyles(control, align | WS_GROUP, align);
         } else if (kind == "EDITTEXT") {
             control.windowClass.ordinal = kEditClass;
             control.id = ControlId();
-            in.ExpectComma();
+            m_in.ExpectComma();
             ReadRectangle(control);
             const std::uint32_t edit = ES_LEFT | WS_BORDER | WS_TABSTOP;
             ReadOptionalStyles(control, edit, edit);
         } else if (kind == "PUSHBUTTON" || kind == "DEFPUSHBUTTON") {
             control.windowClass.ordinal = kButtonClass;
             const std::uint32_t button = kind == "DEFPUSHBUTTON" ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-            control.title.text = in.ExpectString();
-            in.ExpectComma();
+            control.title.text = m_in.ExpectString();
+            m_in.ExpectComma();
             control.id = ControlId();
-            in.ExpectComma();
+            m_in.ExpectComma();
             ReadRectangle(control);
             ReadOptionalStyles(control, button | WS_TABSTOP, button);
         } else if (kind == "CONTROL") {
-            control.title.text = in.ExpectString();
-            in.ExpectComma();
+            control.title.text = m_in.ExpectString();
+            m_in.ExpectComma();
             control.id = ControlId();
-            in.ExpectComma();
-            control.windowClass = ClassName(in.ExpectString());
-            in.ExpectComma();
-            control.style = expressions.Style(in, WS_CHILD | WS_VISIBLE);
-            in.ExpectComma();
+            m_in.ExpectComma();
+            control.windowClass = ClassName(m_in.ExpectString());
+            m_in.ExpectComma();
+            control.style = m_expressions.Style(m_in, WS_CHILD | WS_VISIBLE);
+            m_in.ExpectComma();
             ReadRectangle(control);
-            if (in.AcceptPunctuation(','))
-                control.exStyle = expressions.Style(in, 0);
+            if (m_in.AcceptPunctuation(','))
+                control.exStyle = m_expressions.Style(m_in, 0);
         } else {
             throw ScriptError(Where(keyword) + "control " + kind + " not supported");
         }
@@ -530,11 +523,11 @@ private:
     // The predefined classes are written as their ordinals.
     static NameOrOrdinal ClassName(const std::u16string& name)
     {
-        static const std::pair<const char*, std::uint16_t> known[] = {
+        static const std::pair<const char*, std::uint16_t> kKnownClasses[] = {
             {"BUTTON", 0x80}, {"EDIT", 0x81},      {"STATIC", 0x82},
             {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
         const std::string upper = ToUpper(ToUtf8(name));
-        for (const auto& [text, ordinal] : known) {
+        for (const auto& [text, ordinal] : kKnownClasses) {
             if (upper == text)
                 return {true, ordinal, {}};
         }
@@ -544,26 +537,26 @@ private:
     void VersionInfo(const ResourceId& name, const Token& where)
     {
         std::uint32_t fixed[13] = {0xFEEF04BD, 0x00010000}; // signature, structure version
-        std::uint16_t lang = language;
-        while (!in.IsBegin()) {
-            if (in.AcceptWord("FILEVERSION")) {
+        std::uint16_t lang = m_language;
+        while (!m_in.IsBegin()) {
+            if (m_in.AcceptWord("FILEVERSION")) {
                 ReadVersion(fixed[2], fixed[3]);
-            } else if (in.AcceptWord("PRODUCTVERSION")) {
+            } else if (m_in.AcceptWord("PRODUCTVERSION")) {
                 ReadVersion(fixed[4], fixed[5]);
-            } else if (in.AcceptWord("FILEFLAGSMASK")) {
+            } else if (m_in.AcceptWord("FILEFLAGSMASK")) {
                 fixed[6] = static_cast<std::uint32_t>(Number());
-            } else if (in.AcceptWord("FILEFLAGS")) {
+            } else if (m_in.AcceptWord("FILEFLAGS")) {
                 fixed[7] = static_cast<std::uint32_t>(Number());
-            } else if (in.AcceptWord("FILEOS")) {
+            } else if (m_in.AcceptWord("FILEOS")) {
                 fixed[8] = static_cast<std::uint32_t>(Number());
-            } else if (in.AcceptWord("FILETYPE")) {
+            } else if (m_in.AcceptWord("FILETYPE")) {
                 fixed[9] = static_cast<std::uint32_t>(Number());
-            } else if (in.AcceptWord("FILESUBTYPE")) {
+            } else if (m_in.AcceptWord("FILESUBTYPE")) {
                 fixed[10] = static_cast<std::uint32_t>(Number());
-            } else if (in.AcceptWord("LANGUAGE")) {
+            } else if (m_in.AcceptWord("LANGUAGE")) {
                 lang = ReadLanguage();
             } else {
-                in.Fail("a version statement expected");
+                m_in.Fail("a version statement expected");
             }
         }
         VersionNode root;
@@ -584,7 +577,7 @@ private:
         std::uint32_t parts[4] = {};
         for (int i = 0; i < 4; ++i) {
             parts[i] = static_cast<std::uint16_t>(Number());
-            if (!in.AcceptPunctuation(','))
+            if (!m_in.AcceptPunctuation(','))
                 break;
         }
         ms = (parts[0] << 16) | parts[1];
@@ -595,22 +588,22 @@ private:
     std::vector<VersionNode> VersionChildren()
     {
         std::vector<VersionNode> children;
-        in.ExpectBegin();
-        while (!in.IsEnd()) {
+        m_in.ExpectBegin();
+        while (!m_in.IsEnd()) {
             VersionNode node;
-            if (in.AcceptWord("BLOCK")) {
-                node.key = in.ExpectString();
+            if (m_in.AcceptWord("BLOCK")) {
+                node.key = m_in.ExpectString();
                 node.children = VersionChildren();
-            } else if (in.AcceptWord("VALUE")) {
-                node.key = in.ExpectString();
-                in.ExpectComma();
+            } else if (m_in.AcceptWord("VALUE")) {
+                node.key = m_in.ExpectString();
+                m_in.ExpectComma();
                 ReadVersionValue(node);
             } else {
-                in.Fail("BLOCK or VALUE expected");
+                m_in.Fail("BLOCK or VALUE expected");
             }
             children.push_back(std::move(node));
         }
-        in.Next();
+        m_in.Next();
         return children;
     }
 
@@ -619,20 +612,20 @@ private:
     void ReadVersionValue(VersionNode& node)
     {
         ByteWriter value;
-        if (in.Peek().kind == TokenKind::String) {
-            const std::u16string text = in.ExpectString();
+        if (m_in.Peek().kind == TokenKind::String) {
+            const std::u16string text = m_in.ExpectString();
             value.Text(text);
             node.type = 1;
             node.valueLength = static_cast<std::uint16_t>(text.size() + 1);
         } else {
             do {
-                const bool isLong = in.Peek().isLong;
+                const bool isLong = m_in.Peek().isLong;
                 const long long number = Number();
                 if (isLong)
                     value.Dword(static_cast<std::uint32_t>(number));
                 else
                     value.Word(static_cast<std::uint16_t>(number));
-            } while (in.AcceptPunctuation(','));
+            } while (m_in.AcceptPunctuation(','));
             node.type = 0;
         }
         node.value = value.Take();
@@ -640,12 +633,12 @@ private:
             node.valueLength = static_cast<std::uint16_t>(node.value.size());
     }
 
-    Cursor in;
-    Expressions expressions;
-    std::uint16_t language = kDefaultLanguage;
-    std::uint16_t nextIconId = 1;
-    std::map<std::uint16_t, std::map<std::uint16_t, std::u16string>> stringTables;
-    std::map<std::tuple<ResourceId, ResourceId, std::uint16_t>, Bytes> resources;
+    Cursor m_in;
+    Expressions m_expressions;
+    std::uint16_t m_language = kDefaultLanguage;
+    std::uint16_t m_nextIconId = 1;
+    std::map<std::uint16_t, std::map<std::uint16_t, std::u16string>> m_stringTables;
+    std::map<std::tuple<ResourceId, ResourceId, std::uint16_t>, Bytes> m_resources;
 };
 
 } // namespace

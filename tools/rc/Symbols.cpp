@@ -11,7 +11,7 @@ struct Constant {
 };
 
 // Values as the Windows documentation gives them.
-const Constant windowsConstants[] = {
+const Constant kWindowsConstants[] = {
     // Window styles.
     {"WS_OVERLAPPED", 0x00000000}, {"WS_POPUP", 0x80000000}, {"WS_CHILD", 0x40000000},
     {"WS_MINIMIZE", 0x20000000}, {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000},
@@ -69,14 +69,14 @@ const Constant windowsConstants[] = {
 
 void Symbols::AddWindowsConstants()
 {
-    for (const Constant& c : windowsConstants)
-        defines.try_emplace(c.name, std::to_string(c.value));
+    for (const Constant& c : kWindowsConstants)
+        m_defines.try_emplace(c.name, std::to_string(c.value));
 }
 
 std::optional<std::string> Symbols::Find(const std::string& name) const
 {
-    auto found = defines.find(name);
-    if (found == defines.end())
+    auto found = m_defines.find(name);
+    if (found == m_defines.end())
         return std::nullopt;
     return found->second;
 }

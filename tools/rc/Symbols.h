@@ -14,15 +14,15 @@ public:
     // of the other system headers of a resource script).
     void AddWindowsConstants();
 
-    void Define(const std::string& name, const std::string& text) { defines[name] = text; }
-    void Undefine(const std::string& name) { defines.erase(name); }
-    bool IsDefined(const std::string& name) const { return defines.count(name) != 0; }
+    void Define(const std::string& name, const std::string& text) { m_defines[name] = text; }
+    void Undefine(const std::string& name) { m_defines.erase(name); }
+    bool IsDefined(const std::string& name) const { return m_defines.count(name) != 0; }
 
     // The replacement text of a #define or Windows constant, when known.
     std::optional<std::string> Find(const std::string& name) const;
 
 private:
-    std::map<std::string, std::string> defines;
+    std::map<std::string, std::string> m_defines;
 };
 
 } // namespace rc

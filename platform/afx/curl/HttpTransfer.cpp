@@ -23,27 +23,27 @@ using Clock = std::chrono::steady_clock;
 
 // OpenSSL's certificate verification results (X509_V_ERR_*), as libcurl
 // reports them through CURLINFO_SSL_VERIFYRESULT.
-constexpr long x509Ok = 0;
-constexpr long x509Unspecified = 1;   // also libcurl's "not verified yet"
-constexpr long x509UnableToGetIssuerCert = 2;
-constexpr long x509CertNotYetValid = 9;
-constexpr long x509CertHasExpired = 10;
-constexpr long x509DepthZeroSelfSigned = 18;
-constexpr long x509SelfSignedInChain = 19;
-constexpr long x509UnableToGetIssuerLocally = 20;
-constexpr long x509UnableToVerifyLeaf = 21;
-constexpr long x509CertUntrusted = 27;
-constexpr long x509CertRejected = 28;
-constexpr long x509HostnameMismatch = 62;
+constexpr long kX509Ok = 0;
+constexpr long kX509Unspecified = 1;   // also libcurl's "not verified yet"
+constexpr long kX509UnableToGetIssuerCert = 2;
+constexpr long kX509CertNotYetValid = 9;
+constexpr long kX509CertHasExpired = 10;
+constexpr long kX509DepthZeroSelfSigned = 18;
+constexpr long kX509SelfSignedInChain = 19;
+constexpr long kX509UnableToGetIssuerLocally = 20;
+constexpr long kX509UnableToVerifyLeaf = 21;
+constexpr long kX509CertUntrusted = 27;
+constexpr long kX509CertRejected = 28;
+constexpr long kX509HostnameMismatch = 62;
 
 // Poll at most this long at a time, so that the idle clocks are checked.
-constexpr long longestPollMs = 1000;
+constexpr long kLongestPollMs = 1000;
 
 // The slowest pace a transfer may keep: fewer bytes than this moved in a
 // window of this much waiting time ends it as a time-out, however regularly
 // the bytes come.
-constexpr auto slowWindow = std::chrono::seconds(60);
-constexpr std::uint64_t slowWindowBytes = 60 * 1024;
+constexpr auto kSlowWindow = std::chrono::seconds(60);
+constexpr std::uint64_t kSlowWindowBytes = 60 * 1024;
 
 void InitializeCurlOnce()
 {
@@ -151,22 +151,22 @@ std::string HeaderName(const std::string& line)
 DWORD CertificateError(long verifyResult)
 {
     switch (verifyResult) {
-    case x509CertNotYetValid:
-    case x509CertHasExpired:
+    case kX509CertNotYetValid:
+    case kX509CertHasExpired:
         return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
     // libcurl checks the host name itself before it reads the chain's
     // result: a failure with no chain error is a host name that does not match.
-    case x509Ok:
-    case x509Unspecified:
-    case x509HostnameMismatch:
+    case kX509Ok:
+    case kX509Unspecified:
+    case kX509HostnameMismatch:
         return ERROR_INTERNET_SEC_CERT_CN_INVALID;
-    case x509UnableToGetIssuerCert:
-    case x509DepthZeroSelfSigned:
-    case x509SelfSignedInChain:
-    case x509UnableToGetIssuerLocally:
-    case x509UnableToVerifyLeaf:
-    case x509CertUntrusted:
-    case x509CertRejected:
+    case kX509UnableToGetIssuerCert:
+    case kX509DepthZeroSelfSigned:
+    case kX509SelfSignedInChain:
+    case kX509UnableToGetIssuerLocally:
+    case kX509UnableToVerifyLeaf:
+    case kX509CertUntrusted:
+    case kX509CertRejected:
         return ERROR_INTERNET_INVALID_CA;
     default:
         return ERROR_INTERNET_SEC_INVALID_CERT;
@@ -332,7 +332,7 @@ std::size_t HttpTransfer::Impl::OnBody(char* data, std::size_t size, std::size_t
     impl.headComplete = true;
     // Bounded memory: pause until the reader has drained the buffer. These
     // bytes are handed over again on resume.
-    if (impl.Available() >= pauseThreshold) {
+    if (impl.Available() >= kPauseThreshold) {
         impl.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
@@ -423,10 +423,10 @@ DWORD HttpTransfer::Impl::SlowTransfer(Clock::duration waited)
     if (!connected)
         return 0;   // the connect time-out governs
     windowWaited += waited;
-    if (windowWaited < slowWindow)
+    if (windowWaited < kSlowWindow)
         return 0;
     std::uint64_t moved = static_cast<std::uint64_t>(lastUp) + headBytes + bodyBytes;
-    if (moved - windowStartBytes < slowWindowBytes)
+    if (moved - windowStartBytes < kSlowWindowBytes)
         return ERROR_INTERNET_TIMEOUT;
     windowWaited = Clock::duration::zero();
     windowStartBytes = moved;
@@ -439,10 +439,10 @@ long HttpTransfer::Impl::PollBudgetMs() const
         return 100;   // look again soon whether the connection is up
     DWORD limit = (!uploaded && !received) ? request.sendTimeout : request.receiveTimeout;
     if (limit == 0 || limit == 0xFFFFFFFF)
-        return longestPollMs;
+        return kLongestPollMs;
     auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastActivity);
     long left = static_cast<long>(limit) - static_cast<long>(idle.count());
-    return std::clamp(left, 1L, longestPollMs);
+    return std::clamp(left, 1L, kLongestPollMs);
 }
 
 template <typename Ready> void HttpTransfer::Impl::WaitFor(Ready ready)
@@ -594,7 +594,7 @@ DWORD HttpTransfer::Read(void* buffer, std::size_t count, std::size_t* read)
     }
     *read = n;
 
-    if (impl.paused && impl.Available() < pauseThreshold / 2) {
+    if (impl.paused && impl.Available() < kPauseThreshold / 2) {
         impl.paused = false;
         impl.Touch();
         curl_easy_pause(impl.easy, CURLPAUSE_CONT);

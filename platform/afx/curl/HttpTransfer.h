@@ -56,7 +56,7 @@ public:
 
     // Received bytes wait in a buffer until they are read; when this many
     // wait, the transfer is paused until the reader has taken half of them.
-    static constexpr std::size_t pauseThreshold = 4u << 20;
+    static constexpr std::size_t kPauseThreshold = 4u << 20;
 
 private:
     struct Impl;

@@ -21,9 +21,13 @@ void TraceFailure(const std::source_location& where, const char* call, std::stri
         return;
     const char* file = std::strrchr(where.file_name(), '/');
     file = file != nullptr ? file + 1 : where.file_name();
-    std::fprintf(stderr, "%s:%u: %s(\"%.*s\") errno %d -> error %u\n", file,
-                 static_cast<unsigned>(where.line()), call, static_cast<int>(host.size()),
-                 host.data(), error, static_cast<unsigned>(code));
+    const auto line = static_cast<unsigned>(where.line());
+    if (call == nullptr) {
+        std::fprintf(stderr, "%s:%u: error %u\n", file, line, static_cast<unsigned>(code));
+        return;
+    }
+    std::fprintf(stderr, "%s:%u: %s(\"%.*s\") errno %d -> error %u\n", file, line, call,
+                 static_cast<int>(host.size()), host.data(), error, static_cast<unsigned>(code));
 }
 
 } // namespace win32::detail

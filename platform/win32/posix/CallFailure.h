@@ -1,9 +1,11 @@
-// Failure paths of the layer's POSIX calls: one expression that sets the
-// last error, optionally traces the call, and returns the failure value:
+// Failure paths of the layer: one expression that sets the last error,
+// traces the failure, and returns the failure value:
 //     if (fd < 0) return FailCall(errno, path, INVALID_HANDLE_VALUE, "open");
+//     if (!object) return FailWith(ERROR_INVALID_HANDLE, FALSE);
 // The trace is off unless VELK_WIN32_TRACE is set in the environment; it
 // goes to standard error, never to the product's log:
 //     FileOpen.cpp:120: open("/app/x") errno 13 -> error 5
+//     ProcessWait.cpp:151: error 6
 #pragma once
 
 #include "platform/win32/WinError.h"
@@ -16,6 +18,7 @@
 
 namespace win32::detail {
 
+// Writes the trace line of a failure; `call` null: a refusal of no call.
 void TraceFailure(const std::source_location& where, const char* call, std::string_view host,
                   int error, DWORD code);
 
@@ -42,9 +45,10 @@ T FailCall(int error, std::string_view host, T result, const char* call,
     return result;
 }
 
-// A refusal of the layer itself (read-only, a lock, a folder, ...).
+// A refusal of the layer itself (read-only, a lock, a folder, ...) in
+// `call` on the file `host`.
 template <typename T>
-T FailCode(DWORD code, std::string_view host, T result, const char* call,
+T FailWith(DWORD code, std::string_view host, T result, const char* call,
            const std::source_location& where = std::source_location::current())
 {
     TraceFailure(where, call, host, 0, code);
@@ -53,10 +57,18 @@ T FailCode(DWORD code, std::string_view host, T result, const char* call,
 }
 
 template <typename T>
-T FailCode(DWORD code, const HostPath& path, T result, const char* call,
+T FailWith(DWORD code, const HostPath& path, T result, const char* call,
            const std::source_location& where = std::source_location::current())
 {
-    return FailCode(code, std::string_view(path.host), std::move(result), call, where);
+    return FailWith(code, std::string_view(path.host), std::move(result), call, where);
+}
+
+// A refusal that concerns no file (a bad handle or argument, a buffer too
+// small, ...).
+template <typename T>
+T FailWith(DWORD code, T result, const std::source_location& where = std::source_location::current())
+{
+    return FailWith(code, std::string_view(), std::move(result), nullptr, where);
 }
 
 } // namespace win32::detail

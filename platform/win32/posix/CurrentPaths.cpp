@@ -61,12 +61,12 @@ BOOL SetCurrentDirectoryW(LPCWSTR pathName)
 {
     HostPath path = ResolveHostPath(pathName);
     if (path.error != 0)
-        return FailCode(path.error, path, FALSE, "chdir");
+        return FailWith(path.error, path, FALSE, "chdir");
     struct stat info {};
     if (Sys().stat(path.host.c_str(), &info) != 0)
         return FailCall(errno, path, FALSE, "stat");
     if (!S_ISDIR(info.st_mode))
-        return FailCode(ERROR_DIRECTORY, path, FALSE, "chdir");
+        return FailWith(ERROR_DIRECTORY, path, FALSE, "chdir");
     if (Sys().chdir(path.host.c_str()) != 0)
         return FailCall(errno, path, FALSE, "chdir");
     return TRUE;

@@ -14,12 +14,10 @@
 
 #include "platform/win32/WinError.h"
 #include "platform/win32/posix/LayerEnvironment.h"
+#include "platform/win32/posix/Syscalls.h"
 #include "platform/win32/posix/UniqueFd.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,7 +47,7 @@ std::string FindInPath(std::string_view name)
         if (folder.empty() || folder.front() != '/')
             continue;
         std::string candidate = std::string(folder) + "/" + std::string(name);
-        if (access(candidate.c_str(), X_OK) == 0)
+        if (Sys().access(candidate.c_str(), X_OK) == 0)
             return candidate;
     }
     return {};
@@ -62,50 +60,49 @@ public:
     {
         const char* temporary = std::getenv("TMPDIR");
         std::string folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/velk-runas-XXXXXX";
-        if (!mkdtemp(folder.data()))
+        if (!Sys().mkdtemp(folder.data()))
             return;
-        folder_ = folder;
-        fifo_ = folder_ + "/started";
-        if (mkfifo(fifo_.c_str(), 0600) != 0)
+        m_folder = folder;
+        m_fifo = m_folder + "/started";
+        if (Sys().mkfifo(m_fifo.c_str(), 0600) != 0)
             return;
-        reader_ = UniqueFd(open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        m_reader = UniqueFd(RobustOpen(m_fifo.c_str(), O_RDONLY | O_NONBLOCK));
         // A writer of our own, so that the FIFO never reads as hung up.
-        keeper_ = UniqueFd(open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        m_keeper = UniqueFd(RobustOpen(m_fifo.c_str(), O_WRONLY | O_NONBLOCK));
     }
     ~StartSignal()
     {
-        reader_.Reset();
-        keeper_.Reset();
-        if (!fifo_.empty())
-            unlink(fifo_.c_str());
-        if (!folder_.empty())
-            rmdir(folder_.c_str());
+        m_reader.Reset();
+        m_keeper.Reset();
+        if (!m_fifo.empty())
+            Sys().unlink(m_fifo.c_str());
+        if (!m_folder.empty())
+            Sys().rmdir(m_folder.c_str());
     }
     StartSignal(const StartSignal&) = delete;
     StartSignal& operator=(const StartSignal&) = delete;
 
-    bool Ready() const { return reader_.Valid() && keeper_.Valid(); }
-    const std::string& Path() const { return fifo_; }
+    bool Ready() const { return m_reader.Valid() && m_keeper.Valid(); }
+    const std::string& Path() const { return m_fifo; }
 
     // Waits until the byte arrives (true) or the process `pid` ends
     // without it (false; the process is then reaped).
     bool WaitForStart(pid_t pid)
     {
         for (;;) {
-            pollfd entry{reader_.Get(), POLLIN, 0};
-            if (poll(&entry, 1, 100) > 0 && TakeByte())
+            pollfd entry{m_reader.Get(), POLLIN, 0};
+            if (Sys().poll(&entry, 1, 100) > 0 && TakeByte())
                 return true;
             siginfo_t info{};
             // WNOWAIT: an ended process stays to be reaped by its handle.
-            int checked = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+            int checked = Sys().waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
             if (checked < 0 && errno == EINTR)
                 continue;
             if (checked < 0 || info.si_pid == pid) {
                 if (TakeByte())
                     return true;
                 int status = 0;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
+                RetryOnInterrupt([&] { return Sys().waitpid(pid, &status, 0); });
                 return false;
             }
         }
@@ -115,13 +112,13 @@ private:
     bool TakeByte()
     {
         char byte = 0;
-        return read(reader_.Get(), &byte, 1) == 1;
+        return Sys().read(m_reader.Get(), &byte, 1) == 1;
     }
 
-    std::string folder_;
-    std::string fifo_;
-    UniqueFd reader_;
-    UniqueFd keeper_;
+    std::string m_folder;
+    std::string m_fifo;
+    UniqueFd m_reader;
+    UniqueFd m_keeper;
 };
 
 } // namespace

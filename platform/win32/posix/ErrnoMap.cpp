@@ -41,9 +41,4 @@ DWORD ErrorFromErrno(int error)
     }
 }
 
-void SetLastErrorFromErrno(int error)
-{
-    ::SetLastError(ErrorFromErrno(error));
-}
-
 } // namespace win32::detail

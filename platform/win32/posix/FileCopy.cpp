@@ -60,9 +60,9 @@ bool CopyBytes(int in, int out)
 BOOL CopyResolved(const HostPath& source, const HostPath& target, bool failIfExists)
 {
     if (source.error != 0)
-        return FailCode(source.error, source, FALSE, "open");
+        return FailWith(source.error, source, FALSE, "open");
     if (target.error != 0)
-        return FailCode(target.error, target, FALSE, "open");
+        return FailWith(target.error, target, FALSE, "open");
     const Syscalls& sys = Sys();
 
     // The source is read under a shared lock: a file held exclusively
@@ -74,7 +74,7 @@ BOOL CopyResolved(const HostPath& source, const HostPath& target, bool failIfExi
     if (sys.fstat(in.Get(), &from) != 0)
         return FailCall(errno, source, FALSE, "fstat");
     if (S_ISDIR(from.st_mode))
-        return FailCode(ERROR_ACCESS_DENIED, source, FALSE, "open");
+        return FailWith(ERROR_ACCESS_DENIED, source, FALSE, "open");
     if (RetryOnInterrupt([&] { return sys.flock(in.Get(), LOCK_SH | LOCK_NB); }) != 0)
         return FailCall(errno, source, FALSE, "flock");
     int inFlags = sys.fcntl(in.Get(), F_GETFL, 0);
@@ -87,23 +87,23 @@ BOOL CopyResolved(const HostPath& source, const HostPath& target, bool failIfExi
     bool existed = sys.stat(target.host.c_str(), &to) == 0;
     if (existed) {
         if (failIfExists)
-            return FailCode(ERROR_FILE_EXISTS, target, FALSE, "open");
+            return FailWith(ERROR_FILE_EXISTS, target, FALSE, "open");
         if (S_ISDIR(to.st_mode))
-            return FailCode(ERROR_ACCESS_DENIED, target, FALSE, "open");
+            return FailWith(ERROR_ACCESS_DENIED, target, FALSE, "open");
         if (SameFile(from, to))
-            return FailCode(ERROR_SHARING_VIOLATION, target, FALSE, "open");
+            return FailWith(ERROR_SHARING_VIOLATION, target, FALSE, "open");
         if (IsReadOnly(to))
-            return FailCode(ERROR_ACCESS_DENIED, target, FALSE, "open");
+            return FailWith(ERROR_ACCESS_DENIED, target, FALSE, "open");
     }
     UniqueFd out(existed ? RobustOpen(target.host.c_str(), O_WRONLY)
                          : RobustOpen(target.host.c_str(), O_WRONLY | O_CREAT | O_EXCL,
                                       NewFileMode(target.leaf)));
     if (!out.Valid()) {
         if (errno == EEXIST)
-            return FailCode(failIfExists ? ERROR_FILE_EXISTS : ERROR_SHARING_VIOLATION, target,
+            return FailWith(failIfExists ? ERROR_FILE_EXISTS : ERROR_SHARING_VIOLATION, target,
                             FALSE, "open");
         if (errno == ENOENT && !existed)
-            return FailCode(ERROR_PATH_NOT_FOUND, target, FALSE, "open");
+            return FailWith(ERROR_PATH_NOT_FOUND, target, FALSE, "open");
         return FailCall(errno, target, FALSE, "open");
     }
     // From here on a failure removes the target: a file made by this copy,
@@ -162,9 +162,9 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags)
     HostPath source = ResolveHostPath(existingFileName);
     HostPath target = ResolveHostPath(newFileName);
     if (source.error != 0)
-        return FailCode(source.error, source, FALSE, "rename");
+        return FailWith(source.error, source, FALSE, "rename");
     if (target.error != 0)
-        return FailCode(target.error, target, FALSE, "rename");
+        return FailWith(target.error, target, FALSE, "rename");
     const Syscalls& sys = Sys();
 
     struct stat from {};
@@ -190,18 +190,18 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags)
                 return TRUE;
         } else {
             if ((flags & MOVEFILE_REPLACE_EXISTING) == 0)
-                return FailCode(ERROR_ALREADY_EXISTS, target, FALSE, "rename");
+                return FailWith(ERROR_ALREADY_EXISTS, target, FALSE, "rename");
             if (S_ISDIR(to.st_mode) || S_ISDIR(from.st_mode))
-                return FailCode(ERROR_ACCESS_DENIED, target, FALSE, "rename");
+                return FailWith(ERROR_ACCESS_DENIED, target, FALSE, "rename");
             if (S_ISREG(to.st_mode)) {
                 if (IsReadOnly(to))
-                    return FailCode(ERROR_ACCESS_DENIED, target, FALSE, "rename");
+                    return FailWith(ERROR_ACCESS_DENIED, target, FALSE, "rename");
                 targetLock = LockForReplace(target.host);
                 if (!targetLock.Valid())
                     return FailCall(errno, target, FALSE, "flock");
                 // A program that is running cannot be replaced either.
                 if (IsRunningProgram(target.host))
-                    return FailCode(ERROR_SHARING_VIOLATION, target, FALSE, "open");
+                    return FailWith(ERROR_SHARING_VIOLATION, target, FALSE, "open");
             }
         }
     }
@@ -210,7 +210,7 @@ BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags)
         return TRUE;
     int error = errno;
     if (error == ENOENT)
-        return FailCode(ERROR_PATH_NOT_FOUND, target, FALSE, "rename");
+        return FailWith(ERROR_PATH_NOT_FOUND, target, FALSE, "rename");
     if (error != EXDEV || (flags & MOVEFILE_COPY_ALLOWED) == 0 || !S_ISREG(from.st_mode))
         return FailCall(error, target, FALSE, "rename");
 

@@ -17,12 +17,12 @@ namespace win32::detail {
 
 bool FileObject::CanRead() const
 {
-    return (access_ & GENERIC_READ) != 0;
+    return (m_access & GENERIC_READ) != 0;
 }
 
 bool FileObject::CanWrite() const
 {
-    return (access_ & GENERIC_WRITE) != 0;
+    return (m_access & GENERIC_WRITE) != 0;
 }
 
 } // namespace win32::detail
@@ -69,7 +69,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* /*ov
     if (object == nullptr)
         return FALSE;
     if (!object->CanRead())
-        return FailCode(ERROR_ACCESS_DENIED, object->Host(), FALSE, "read");
+        return FailWith(ERROR_ACCESS_DENIED, object->Host(), FALSE, "read");
     auto* bytes = static_cast<char*>(buffer);
     DWORD done = 0;
     while (done < toRead) {
@@ -94,7 +94,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void
     if (object == nullptr)
         return FALSE;
     if (!object->CanWrite())
-        return FailCode(ERROR_ACCESS_DENIED, object->Host(), FALSE, "write");
+        return FailWith(ERROR_ACCESS_DENIED, object->Host(), FALSE, "write");
     const auto* bytes = static_cast<const char*>(buffer);
     DWORD done = 0;
     while (done < toWrite) {
@@ -123,12 +123,12 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, LARGE_INTEGER* newPos
                  : moveMethod == FILE_END     ? SEEK_END
                                               : -1;
     if (whence < 0)
-        return FailCode(ERROR_INVALID_PARAMETER, object->Host(), FALSE, "lseek");
+        return FailWith(ERROR_INVALID_PARAMETER, object->Host(), FALSE, "lseek");
     off_t position = Sys().lseek(object->Fd(), static_cast<off_t>(distance.QuadPart), whence);
     if (position < 0) {
         // EINVAL here means the position would come before the start.
         if (errno == EINVAL)
-            return FailCode(ERROR_NEGATIVE_SEEK, object->Host(), FALSE, "lseek");
+            return FailWith(ERROR_NEGATIVE_SEEK, object->Host(), FALSE, "lseek");
         return FailCall(errno, object->Host(), FALSE, "lseek");
     }
     if (newPosition != nullptr)
@@ -142,7 +142,7 @@ BOOL SetEndOfFile(HANDLE file)
     if (object == nullptr)
         return FALSE;
     if (!object->CanWrite())
-        return FailCode(ERROR_ACCESS_DENIED, object->Host(), FALSE, "ftruncate");
+        return FailWith(ERROR_ACCESS_DENIED, object->Host(), FALSE, "ftruncate");
     off_t position = Sys().lseek(object->Fd(), 0, SEEK_CUR);
     if (position < 0)
         return FailCall(errno, object->Host(), FALSE, "lseek");
@@ -170,7 +170,7 @@ BOOL FlushFileBuffers(HANDLE file)
     if (object == nullptr)
         return FALSE;
     if (!object->CanWrite())
-        return FailCode(ERROR_ACCESS_DENIED, object->Host(), FALSE, "fsync");
+        return FailWith(ERROR_ACCESS_DENIED, object->Host(), FALSE, "fsync");
     if (RetryOnInterrupt([&] { return Sys().fsync(object->Fd()); }) != 0)
         return FailCall(errno, object->Host(), FALSE, "fsync");
     return TRUE;
@@ -188,7 +188,7 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info)
     if (Sys().fstat(object->Fd(), &status) != 0)
         return FailCall(errno, object->Host(), FALSE, "fstat");
     if (info == nullptr)
-        return FailCode(ERROR_INVALID_PARAMETER, object->Host(), FALSE, "fstat");
+        return FailWith(ERROR_INVALID_PARAMETER, object->Host(), FALSE, "fstat");
     auto size = static_cast<std::uint64_t>(status.st_size);
     auto index = static_cast<std::uint64_t>(status.st_ino);
     *info = BY_HANDLE_FILE_INFORMATION{};

@@ -6,8 +6,8 @@
 // names.
 #pragma once
 
+#include "platform/win32/Handles.h"
 #include "platform/win32/WinTypes.h"
-#include "platform/win32/posix/Handles.h"
 #include "platform/win32/posix/UniqueFd.h"
 
 #include <string>
@@ -17,20 +17,20 @@ namespace win32::detail {
 class FileObject : public HandleObject {
 public:
     FileObject(UniqueFd fd, DWORD access, std::string host)
-        : fd_(std::move(fd)), access_(access), host_(std::move(host))
+        : m_fd(std::move(fd)), m_access(access), m_host(std::move(host))
     {
     }
 
-    int Fd() const { return fd_.Get(); }
+    int Fd() const { return m_fd.Get(); }
     // GENERIC_READ / GENERIC_WRITE as asked at the open.
     bool CanRead() const;
     bool CanWrite() const;
-    const std::string& Host() const { return host_; }
+    const std::string& Host() const { return m_host; }
 
 private:
-    UniqueFd fd_;
-    DWORD access_;
-    std::string host_;
+    UniqueFd m_fd;
+    DWORD m_access;
+    std::string m_host;
 };
 
 } // namespace win32::detail

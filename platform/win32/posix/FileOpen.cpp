@@ -47,9 +47,9 @@ UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD dis
                   int extraFlags)
 {
     if (path.error != 0)
-        return FailCode(path.error, path, UniqueFd{}, "open");
+        return FailWith(path.error, path, UniqueFd{}, "open");
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
-        return FailCode(ERROR_INVALID_PARAMETER, path, UniqueFd{}, "open");
+        return FailWith(ERROR_INVALID_PARAMETER, path, UniqueFd{}, "open");
     const Syscalls& sys = Sys();
     const int flags = OpenFlags(access, disposition) | extraFlags;
     // A handle for attributes only (access 0) meets no share mode and
@@ -76,9 +76,9 @@ UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD dis
                                      NewFileMode(path.leaf)));
             if (!fd.Valid()) {
                 if (errno == EEXIST && disposition == CREATE_NEW)
-                    return FailCode(ERROR_FILE_EXISTS, path, UniqueFd{}, "open");
+                    return FailWith(ERROR_FILE_EXISTS, path, UniqueFd{}, "open");
                 if (errno == ENOENT)
-                    return FailCode(ERROR_PATH_NOT_FOUND, path, UniqueFd{}, "open");
+                    return FailWith(ERROR_PATH_NOT_FOUND, path, UniqueFd{}, "open");
                 if (errno != EEXIST)
                     return FailCall(errno, path, UniqueFd{}, "open");
                 continue;
@@ -98,9 +98,9 @@ UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD dis
         if (sys.fstat(fd.Get(), &info) != 0)
             return fail("fstat");
         if (S_ISDIR(info.st_mode))
-            return FailCode(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
+            return FailWith(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
         if (existed && (flags & (O_WRONLY | O_RDWR)) != 0 && IsReadOnly(info))
-            return FailCode(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
+            return FailWith(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
         if (!queryOnly) {
             if (RetryOnInterrupt([&] { return sys.flock(fd.Get(), lock); }) != 0)
                 return fail("flock");
@@ -122,7 +122,7 @@ UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD dis
             ::SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
         return fd;
     }
-    return FailCode(ERROR_SHARING_VIOLATION, path, UniqueFd{}, "open");
+    return FailWith(ERROR_SHARING_VIOLATION, path, UniqueFd{}, "open");
 }
 
 } // namespace win32::detail

@@ -16,7 +16,7 @@ DWORD GetFileAttributesW(LPCWSTR fileName)
 {
     HostPath path = ResolveHostPath(fileName);
     if (path.error != 0)
-        return FailCode(path.error, path, INVALID_FILE_ATTRIBUTES, "stat");
+        return FailWith(path.error, path, INVALID_FILE_ATTRIBUTES, "stat");
     struct stat info {};
     if (Sys().stat(path.host.c_str(), &info) != 0)
         return FailCall(errno, path, INVALID_FILE_ATTRIBUTES, "stat");
@@ -27,7 +27,7 @@ BOOL SetFileAttributesW(LPCWSTR fileName, DWORD attributes)
 {
     HostPath path = ResolveHostPath(fileName);
     if (path.error != 0)
-        return FailCode(path.error, path, FALSE, "chmod");
+        return FailWith(path.error, path, FALSE, "chmod");
     struct stat info {};
     if (Sys().stat(path.host.c_str(), &info) != 0)
         return FailCall(errno, path, FALSE, "stat");
@@ -48,11 +48,11 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES /*securityAttribut
 {
     HostPath path = ResolveHostPath(pathName);
     if (path.error != 0)
-        return FailCode(path.error, path, FALSE, "mkdir");
+        return FailWith(path.error, path, FALSE, "mkdir");
     if (Sys().mkdir(path.host.c_str(), 0777) != 0) {
         // ENOENT: the folder that should hold it is missing.
         if (errno == ENOENT)
-            return FailCode(ERROR_PATH_NOT_FOUND, path, FALSE, "mkdir");
+            return FailWith(ERROR_PATH_NOT_FOUND, path, FALSE, "mkdir");
         return FailCall(errno, path, FALSE, "mkdir");
     }
     return TRUE;
@@ -62,7 +62,7 @@ BOOL RemoveDirectoryW(LPCWSTR pathName)
 {
     HostPath path = ResolveHostPath(pathName);
     if (path.error != 0)
-        return FailCode(path.error, path, FALSE, "rmdir");
+        return FailWith(path.error, path, FALSE, "rmdir");
     const Syscalls& sys = Sys();
     struct stat info {};
     if (sys.lstat(path.host.c_str(), &info) != 0)
@@ -71,17 +71,17 @@ BOOL RemoveDirectoryW(LPCWSTR pathName)
         // A link to a folder goes itself; what it points to stays untouched.
         struct stat target {};
         if (sys.stat(path.host.c_str(), &target) != 0 || !S_ISDIR(target.st_mode))
-            return FailCode(ERROR_DIRECTORY, path, FALSE, "rmdir");
+            return FailWith(ERROR_DIRECTORY, path, FALSE, "rmdir");
         if (sys.unlink(path.host.c_str()) != 0)
             return FailCall(errno, path, FALSE, "unlink");
         return TRUE;
     }
     if (!S_ISDIR(info.st_mode))
-        return FailCode(ERROR_DIRECTORY, path, FALSE, "rmdir");
+        return FailWith(ERROR_DIRECTORY, path, FALSE, "rmdir");
     if (sys.rmdir(path.host.c_str()) != 0) {
         // POSIX allows EEXIST for a folder that is not empty.
         if (errno == EEXIST)
-            return FailCode(ERROR_DIR_NOT_EMPTY, path, FALSE, "rmdir");
+            return FailWith(ERROR_DIR_NOT_EMPTY, path, FALSE, "rmdir");
         return FailCall(errno, path, FALSE, "rmdir");
     }
     return TRUE;
@@ -94,18 +94,18 @@ BOOL DeleteFileW(LPCWSTR fileName)
 {
     HostPath path = ResolveHostPath(fileName);
     if (path.error != 0)
-        return FailCode(path.error, path, FALSE, "unlink");
+        return FailWith(path.error, path, FALSE, "unlink");
     const Syscalls& sys = Sys();
     struct stat info {};
     if (sys.lstat(path.host.c_str(), &info) != 0)
         return FailCall(errno, path, FALSE, "lstat");
     if (S_ISDIR(info.st_mode))
-        return FailCode(ERROR_ACCESS_DENIED, path, FALSE, "unlink");
+        return FailWith(ERROR_ACCESS_DENIED, path, FALSE, "unlink");
     // A link is removed itself: no check of, and no effect on, its target.
     UniqueFd lock;
     if (S_ISREG(info.st_mode)) {
         if (IsReadOnly(info))
-            return FailCode(ERROR_ACCESS_DENIED, path, FALSE, "unlink");
+            return FailWith(ERROR_ACCESS_DENIED, path, FALSE, "unlink");
         lock = LockForReplace(path.host);
         if (!lock.Valid())
             return FailCall(errno, path, FALSE, "flock");

@@ -2,12 +2,12 @@
 //
 // POSIX calls live only in platform/win32/posix; everything above sees Win32
 // names.
+#include "platform/win32/Handles.h"
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/FileInfo.h"
-#include "platform/win32/posix/Handles.h"
 #include "platform/win32/posix/HostPath.h"
 
 #include <algorithm>
@@ -26,20 +26,20 @@ namespace {
 // starts (no descriptor stays open).
 class FindObject : public HandleObject {
 public:
-    explicit FindObject(std::vector<WIN32_FIND_DATAW> entries) : entries_(std::move(entries)) {}
+    explicit FindObject(std::vector<WIN32_FIND_DATAW> entries) : m_entries(std::move(entries)) {}
 
     // The next entry; false after the last one.
     bool Next(WIN32_FIND_DATAW& data)
     {
-        if (next_ >= entries_.size())
+        if (m_next >= m_entries.size())
             return false;
-        data = entries_[next_++];
+        data = m_entries[m_next++];
         return true;
     }
 
 private:
-    std::vector<WIN32_FIND_DATAW> entries_;
-    std::size_t next_ = 0;
+    std::vector<WIN32_FIND_DATAW> m_entries;
+    std::size_t m_next = 0;
 };
 
 struct DirCloser {
@@ -117,16 +117,16 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
 
     HostPath folder = ResolveHostPath(folderText.c_str());
     if (folder.error != 0)
-        return FailCode(folder.error, folder, INVALID_HANDLE_VALUE, "opendir");
+        return FailWith(folder.error, folder, INVALID_HANDLE_VALUE, "opendir");
     std::unique_ptr<DIR, DirCloser> dir(Sys().opendir(folder.host.c_str()));
     if (!dir) {
         // The folder itself is missing.
         if (errno == ENOENT)
-            return FailCode(ERROR_PATH_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
+            return FailWith(ERROR_PATH_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
         return FailCall(errno, folder, INVALID_HANDLE_VALUE, "opendir");
     }
     if (mask.empty())
-        return FailCode(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
+        return FailWith(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
 
     // "." and ".." first, as Windows lists them (a drive's root has none).
     std::vector<WIN32_FIND_DATAW> entries;
@@ -154,7 +154,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
             entries.push_back(data);
     }
     if (entries.empty())
-        return FailCode(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "readdir");
+        return FailWith(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "readdir");
     std::sort(entries.begin() + static_cast<std::ptrdiff_t>(firstName), entries.end(), ListedBefore);
 
     auto find = std::make_unique<FindObject>(std::move(entries));

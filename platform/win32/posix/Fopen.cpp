@@ -2,9 +2,9 @@
 //
 // POSIX calls live only in platform/win32/posix; everything above sees Win32
 // names.
+#include "platform/win32/CodePages.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
-#include "platform/win32/WinString.h"
 #include "platform/win32/posix/FileOpen.h"
 
 #include <fcntl.h>
@@ -132,10 +132,7 @@ int fopen_s(std::FILE** file, const char* fileName, const char* mode)
     if (fileName == nullptr)
         return OpenStream(file, nullptr, mode);
     // The path is in the ANSI code page (Windows-1252).
-    int length = MultiByteToWideChar(CP_THREAD_ACP, 0, fileName, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_THREAD_ACP, 0, fileName, -1, wide.data(), length);
+    const std::wstring wide = win32::detail::MultiByteToWide(CP_THREAD_ACP, fileName);
     return OpenStream(file, wide.c_str(), mode);
 }
 

@@ -6,10 +6,10 @@
 
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/PathForm.h"
+#include "platform/win32/Utf8.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/posix/ErrnoMap.h"
 #include "platform/win32/posix/Syscalls.h"
-#include "platform/win32/posix/Utf8.h"
 
 #include <algorithm>
 #include <memory>

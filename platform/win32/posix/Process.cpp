@@ -4,9 +4,9 @@
 // names.
 #include "platform/win32/WinProcess.h"
 
+#include "platform/win32/Handles.h"
 #include "platform/win32/WinError.h"
-#include "platform/win32/posix/ErrnoMap.h"
-#include "platform/win32/posix/Handles.h"
+#include "platform/win32/posix/CallFailure.h"
 
 #include <cstring>
 #include <memory>
@@ -28,11 +28,11 @@ const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1
 // as a Windows token's is.
 class Token : public win32::detail::HandleObject {
 public:
-    explicit Token(bool elevated) : elevated_(elevated) {}
-    bool IsElevated() const { return elevated_; }
+    explicit Token(bool elevated) : m_elevated(elevated) {}
+    bool IsElevated() const { return m_elevated; }
 
 private:
-    bool elevated_;
+    bool m_elevated;
 };
 
 // "x86_64", "aarch64", "ppc64le", "s390x", "riscv64" ... are 64-bit kernels;

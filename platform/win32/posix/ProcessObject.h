@@ -5,8 +5,8 @@
 // names.
 #pragma once
 
+#include "platform/win32/Handles.h"
 #include "platform/win32/WinTypes.h"
-#include "platform/win32/posix/Handles.h"
 #include "platform/win32/posix/UniqueFd.h"
 
 #include <sys/types.h>
@@ -31,11 +31,11 @@ private:
     // Reaps the process when it has ended; true when it has.
     bool Reap(bool block);
 
-    pid_t pid_;
-    UniqueFd pidfd_;
-    std::mutex lock_;
-    bool ended_ = false;
-    DWORD exitCode_ = 0;
+    pid_t m_pid;
+    UniqueFd m_pidfd;
+    std::mutex m_lock;
+    bool m_ended = false;
+    DWORD m_exitCode = 0;
 };
 
 // Reaps a started process that nobody holds a handle to once it ends.

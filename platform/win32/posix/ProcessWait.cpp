@@ -5,13 +5,11 @@
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinProcess.h"
 #include "platform/win32/WinShellExecute.h"
-#include "platform/win32/posix/ErrnoMap.h"
+#include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/ProcessObject.h"
+#include "platform/win32/posix/Syscalls.h"
 
-#include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,41 +39,38 @@ DWORD ExitCodeOf(int status)
 // ProcessObject, ReapWhenEnded
 // ---------------------------------------------------------------------------
 ProcessObject::ProcessObject(pid_t pid)
-    : pid_(pid), pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)))
+    : m_pid(pid), m_pidfd(Sys().pidfd_open(pid, 0))
 {
 }
 
 ProcessObject::~ProcessObject()
 {
     if (!Reap(false))
-        ReapWhenEnded(pid_);
+        ReapWhenEnded(m_pid);
 }
 
 bool ProcessObject::Reap(bool block)
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    if (ended_)
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_ended)
         return true;
     int status = 0;
-    pid_t reaped;
-    do {
-        reaped = waitpid(pid_, &status, block ? 0 : WNOHANG);
-    } while (reaped < 0 && errno == EINTR);
-    if (reaped == pid_) {
-        ended_ = true;
-        exitCode_ = ExitCodeOf(status);
+    pid_t reaped = RetryOnInterrupt([&] { return Sys().waitpid(m_pid, &status, block ? 0 : WNOHANG); });
+    if (reaped == m_pid) {
+        m_ended = true;
+        m_exitCode = ExitCodeOf(status);
     } else if (reaped < 0) {
         // Reaped elsewhere (or never ours): it has ended, its code is lost.
-        ended_ = true;
+        m_ended = true;
     }
-    return ended_;
+    return m_ended;
 }
 
 bool ProcessObject::WaitForEnd(DWORD milliseconds)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    if (!pidfd_.Valid()) {
+    if (!m_pidfd.Valid()) {
         // Without a pidfd (an old kernel): look every 10 ms.
         while (!Reap(false)) {
             if (milliseconds != INFINITE && Clock::now() >= deadline)
@@ -86,8 +81,8 @@ bool ProcessObject::WaitForEnd(DWORD milliseconds)
     }
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(lock_);
-            if (ended_)
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_ended)
                 return true;
         }
         int timeout = -1;
@@ -95,8 +90,8 @@ bool ProcessObject::WaitForEnd(DWORD milliseconds)
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
         }
-        pollfd entry{pidfd_.Get(), POLLIN, 0};
-        int ready = poll(&entry, 1, timeout);
+        pollfd entry{m_pidfd.Get(), POLLIN, 0};
+        int ready = Sys().poll(&entry, 1, timeout);
         if (ready > 0)
             return Reap(true);
         if (ready < 0 && errno != EINTR)
@@ -110,19 +105,18 @@ DWORD ProcessObject::ExitCode()
 {
     if (!Reap(false))
         return STILL_ACTIVE;
-    std::lock_guard<std::mutex> guard(lock_);
-    return exitCode_;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_exitCode;
 }
 
 void ReapWhenEnded(pid_t pid)
 {
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) != 0)
+    if (RetryOnInterrupt([&] { return Sys().waitpid(pid, &status, WNOHANG); }) != 0)
         return; // ended and reaped now, or not ours
     std::thread([pid] {
         int ignored = 0;
-        while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-        }
+        RetryOnInterrupt([&] { return Sys().waitpid(pid, &ignored, 0); });
     }).detach();
 }
 

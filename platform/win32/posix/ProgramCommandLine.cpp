@@ -4,7 +4,7 @@
 // names.
 #include "platform/win32/CommandLine.h"
 
-#include "platform/win32/WinString.h"
+#include "platform/win32/CodePages.h"
 #include "platform/win32/posix/LayerEnvironment.h"
 
 #include <cstdlib>
@@ -14,29 +14,13 @@
 namespace win32::detail {
 
 // ---------------------------------------------------------------------------
-// helpers
-// ---------------------------------------------------------------------------
-namespace {
-
-std::wstring FromUtf8(const char* text)
-{
-    int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
 // ProgramArguments, ProgramCommandLine
 // ---------------------------------------------------------------------------
 std::vector<std::wstring> ProgramArguments(int argc, char** argv)
 {
     std::vector<std::wstring> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.push_back(FromUtf8(argv[i]));
+        arguments.push_back(MultiByteToWide(CP_UTF8, argv[i]));
     return arguments;
 }
 
@@ -49,7 +33,7 @@ std::wstring ProgramCommandLine(int argc, char** argv)
     const char* value = std::getenv(variable.c_str());
     bool given = value != nullptr;
     if (given)
-        handedOver = FromUtf8(value);
+        handedOver = MultiByteToWide(CP_UTF8, value);
     unsetenv(variable.c_str());
     // Only the text these very arguments were split from counts: a value
     // left by a starter outside the layer is not this program's.

@@ -4,13 +4,13 @@
 // names.
 #include "platform/win32/ProgramStart.h"
 
+#include "platform/win32/Utf8.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/posix/ElevatedStart.h"
 #include "platform/win32/posix/LayerEnvironment.h"
 #include "platform/win32/posix/ProcessObject.h"
 #include "platform/win32/posix/Spawn.h"
 #include "platform/win32/posix/Syscalls.h"
-#include "platform/win32/posix/Utf8.h"
 
 #include <grp.h>
 #include <pwd.h>

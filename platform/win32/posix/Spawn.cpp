@@ -6,11 +6,10 @@
 
 #include "platform/win32/WinError.h"
 #include "platform/win32/posix/ErrnoMap.h"
+#include "platform/win32/posix/Syscalls.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,15 +50,16 @@ struct ChildFailure {
     defaultAction.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &defaultAction, nullptr);
     setsid();
-    if (chdir(request.folder.c_str()) != 0)
+    const Syscalls& sys = Sys();
+    if (sys.chdir(request.folder.c_str()) != 0)
         Fail(pipe, Step::Folder);
     if (request.user) {
         const UserSwitch& user = *request.user;
-        if (setgroups(user.groups.size(), user.groups.data()) != 0 || setgid(user.gid) != 0 ||
-            setuid(user.uid) != 0)
+        if (sys.setgroups(user.groups.size(), user.groups.data()) != 0 || sys.setgid(user.gid) != 0 ||
+            sys.setuid(user.uid) != 0)
             Fail(pipe, Step::User);
     }
-    execve(request.program.c_str(), arguments, environment);
+    sys.execve(request.program.c_str(), arguments, environment);
     Fail(pipe, Step::Exec);
 }
 
@@ -102,32 +102,29 @@ DWORD Spawn(const SpawnRequest& request, pid_t* pid)
 {
     std::vector<char*> arguments = Pointers(request.arguments);
     std::vector<char*> environment = Pointers(request.environment);
+    const Syscalls& sys = Sys();
     int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
+    if (sys.pipe2(report, O_CLOEXEC) != 0)
         return ErrorFromErrno(errno);
-    pid_t child = fork();
+    pid_t child = sys.fork();
     if (child < 0) {
         int error = errno;
-        close(report[0]);
-        close(report[1]);
+        sys.close(report[0]);
+        sys.close(report[1]);
         return ErrorFromErrno(error);
     }
     if (child == 0) {
-        close(report[0]);
+        sys.close(report[0]);
         RunChild(request, arguments.data(), environment.data(), report[1]);
     }
-    close(report[1]);
+    sys.close(report[1]);
     // End of the pipe without a report: execve succeeded (close-on-exec).
     ChildFailure failure{};
-    ssize_t count;
-    do {
-        count = read(report[0], &failure, sizeof failure);
-    } while (count < 0 && errno == EINTR);
-    close(report[0]);
+    ssize_t count = RetryOnInterrupt([&] { return sys.read(report[0], &failure, sizeof failure); });
+    sys.close(report[0]);
     if (count == static_cast<ssize_t>(sizeof failure)) {
         int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
+        RetryOnInterrupt([&] { return sys.waitpid(child, &status, 0); });
         return ErrorOf(failure);
     }
     *pid = child;

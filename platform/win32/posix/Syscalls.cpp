@@ -5,7 +5,9 @@
 #include "platform/win32/posix/Syscalls.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -21,32 +23,48 @@ namespace win32::detail {
 namespace {
 
 constexpr Syscalls kHostCalls = {
-    [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-    ::close,
-    ::read,
-    ::write,
-    ::lseek,
-    ::fstat,
-    ::stat,
-    ::lstat,
-    [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
-    ::flock,
-    ::ftruncate,
-    ::fsync,
-    ::fchmod,
-    ::chmod,
-    ::futimens,
-    ::unlink,
-    ::rmdir,
-    ::mkdir,
-    ::rename,
-    ::chdir,
-    ::getcwd,
-    ::readlink,
-    ::opendir,
-    ::readdir,
-    ::closedir,
-    ::fdopen,
+    .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    .close = ::close,
+    .read = ::read,
+    .write = ::write,
+    .lseek = ::lseek,
+    .fstat = ::fstat,
+    .stat = ::stat,
+    .lstat = ::lstat,
+    .fcntl = [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
+    .flock = ::flock,
+    .ftruncate = ::ftruncate,
+    .fsync = ::fsync,
+    .fchmod = ::fchmod,
+    .chmod = ::chmod,
+    .futimens = ::futimens,
+    .unlink = ::unlink,
+    .rmdir = ::rmdir,
+    .mkdir = ::mkdir,
+    .rename = ::rename,
+    .chdir = ::chdir,
+    .getcwd = ::getcwd,
+    .readlink = ::readlink,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+    .fdopen = ::fdopen,
+    .access = ::access,
+    .mkdtemp = ::mkdtemp,
+    .mkfifo = ::mkfifo,
+    .pipe2 = ::pipe2,
+    .poll = ::poll,
+    .fork = ::fork,
+    .execve = ::execve,
+    .setgroups = ::setgroups,
+    .setgid = ::setgid,
+    .setuid = ::setuid,
+    .waitpid = ::waitpid,
+    .waitid = ::waitid,
+    .pidfd_open =
+        [](pid_t pid, unsigned int flags) {
+            return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags));
+        },
 };
 
 Syscalls& LiveTable()
@@ -154,6 +172,19 @@ constexpr NamedEntry kEntries[] = {
     {"readdir", &Install<&Syscalls::readdir>},
     {"closedir", &Install<&Syscalls::closedir>},
     {"fdopen", &Install<&Syscalls::fdopen>},
+    {"access", &Install<&Syscalls::access>},
+    {"mkdtemp", &Install<&Syscalls::mkdtemp>},
+    {"mkfifo", &Install<&Syscalls::mkfifo>},
+    {"pipe2", &Install<&Syscalls::pipe2>},
+    {"poll", &Install<&Syscalls::poll>},
+    {"fork", &Install<&Syscalls::fork>},
+    {"execve", &Install<&Syscalls::execve>},
+    {"setgroups", &Install<&Syscalls::setgroups>},
+    {"setgid", &Install<&Syscalls::setgid>},
+    {"setuid", &Install<&Syscalls::setuid>},
+    {"waitpid", &Install<&Syscalls::waitpid>},
+    {"waitid", &Install<&Syscalls::waitid>},
+    {"pidfd_open", &Install<&Syscalls::pidfd_open>},
 };
 
 } // namespace

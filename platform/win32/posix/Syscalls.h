@@ -1,14 +1,25 @@
 // The one table through which the layer makes its POSIX calls.
 //
 // POSIX calls live only in platform/win32/posix; everything above sees Win32
-// names. Every system call of the layer goes through Sys(), so that a test
-// can make one of them fail (ScopedSyscallFault) without any test switch in
-// the product code.
+// names. Every call whose failure the layer reports or acts on goes through
+// Sys(), so that a test can make one of them fail (ScopedSyscallFault)
+// without any test switch in the product code. The layer calls these
+// directly, since they cannot fail or their failure changes nothing:
+//   - getpid, geteuid, getegid, uname, clock_gettime, tzset, localtime_r,
+//     gmtime_r;
+//   - the user and group database (getpwuid_r, getgrouplist, getgroups,
+//     getgrnam_r): a failed look-up is a user or group not found;
+//   - the started child's own steps between fork and exec that cannot fail
+//     or cannot be reported (sigprocmask, sigaction, setsid, _exit, and the
+//     write of its failure to its parent), which must stay async-signal-safe;
+//   - the environment (getenv, unsetenv, environ), which is memory.
 #pragma once
 
 #include <dirent.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -17,7 +28,7 @@
 namespace win32::detail {
 
 // One entry per call, with the POSIX name and signature (open takes its
-// mode always; fcntl one int argument).
+// mode always; fcntl one int argument; pidfd_open is the system call).
 struct Syscalls {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*close)(int fd);
@@ -45,6 +56,19 @@ struct Syscalls {
     struct dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);
     std::FILE* (*fdopen)(int fd, const char* mode);
+    int (*access)(const char* path, int mode);
+    char* (*mkdtemp)(char* pattern);
+    int (*mkfifo)(const char* path, mode_t mode);
+    int (*pipe2)(int fds[2], int flags);
+    int (*poll)(pollfd* fds, nfds_t count, int timeout);
+    pid_t (*fork)();
+    int (*execve)(const char* path, char* const arguments[], char* const environment[]);
+    int (*setgroups)(size_t count, const gid_t* groups);
+    int (*setgid)(gid_t gid);
+    int (*setuid)(uid_t uid);
+    pid_t (*waitpid)(pid_t pid, int* status, int options);
+    int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
+    int (*pidfd_open)(pid_t pid, unsigned int flags);
 };
 
 // The live table.
@@ -69,7 +93,10 @@ int RobustOpen(const char* path, int flags, mode_t mode = 0);
 // Test-only: makes the nth next call (1 = the very next) of the entry named
 // `call` ("open", "write", "rename", ...) fail with `error`, leaving every
 // other call untouched; the table is restored when the guard ends. One
-// guard at a time. An unknown name throws std::invalid_argument.
+// guard at a time. An unknown name throws std::invalid_argument. A started
+// program's child makes its calls between fork and exec (chdir, setgroups,
+// setgid, setuid, execve) on its own copy of the guard: a fault it meets
+// shows in the start's outcome, not in Fired().
 class ScopedSyscallFault {
 public:
     ScopedSyscallFault(const char* call, int error, int nth = 1);

@@ -4,9 +4,9 @@
 // names.
 #include "platform/win32/WinSecurity.h"
 
+#include "platform/win32/Handles.h"
 #include "platform/win32/WinError.h"
-#include "platform/win32/posix/ErrnoMap.h"
-#include "platform/win32/posix/Handles.h"
+#include "platform/win32/posix/CallFailure.h"
 
 #include <grp.h>
 #include <unistd.h>

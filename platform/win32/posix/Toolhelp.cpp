@@ -4,9 +4,9 @@
 // names.
 #include "platform/win32/WinToolhelp.h"
 
+#include "platform/win32/Handles.h"
 #include "platform/win32/WinError.h"
-#include "platform/win32/posix/ErrnoMap.h"
-#include "platform/win32/posix/Handles.h"
+#include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/HostPath.h"
 #include "platform/win32/posix/Syscalls.h"
 
@@ -33,16 +33,26 @@ struct ProcessImage {
 
 class Snapshot : public HandleObject {
 public:
-    Snapshot(DWORD flags, std::vector<ProcessImage> images) : flags_(flags), images_(std::move(images)) {}
+    Snapshot(DWORD flags, std::vector<ProcessImage> images) : m_flags(flags), m_images(std::move(images)) {}
 
-    bool Lists(DWORD flag) const { return (flags_ & flag) != 0; }
+    bool Lists(DWORD flag) const { return (m_flags & flag) != 0; }
     // The entry at `index`, or null past the end.
-    const ProcessImage* At(std::size_t index) const { return index < images_.size() ? &images_[index] : nullptr; }
-    std::size_t next = 0;
+    const ProcessImage* At(std::size_t index) const { return index < m_images.size() ? &m_images[index] : nullptr; }
+    // The next entry of a walk, which `first` starts again; null past the end.
+    const ProcessImage* Next(bool first)
+    {
+        if (first)
+            m_next = 0;
+        const ProcessImage* image = At(m_next);
+        if (image)
+            ++m_next;
+        return image;
+    }
 
 private:
-    DWORD flags_;
-    std::vector<ProcessImage> images_;
+    DWORD m_flags;
+    std::vector<ProcessImage> m_images;
+    std::size_t m_next = 0;
 };
 
 // The executable of process `processId`; nothing with errno set when it
@@ -113,37 +123,33 @@ std::wstring FileNameOf(const std::string& host)
     return WindowsNameOfHost(slash == std::string::npos ? host : host.substr(slash + 1));
 }
 
-// The snapshot of a list call, or the failure to report.
-template <typename Entry>
-Snapshot* SnapshotFor(HANDLE handle, Entry* entry, DWORD flag)
+// The image that a list call reports, chosen by `choose` from the snapshot
+// of `handle`, with `entry` cleared but for its size and given the image's
+// process id; null with the failure to report.
+template <typename Entry, typename Choose>
+const ProcessImage* ReportedImage(HANDLE handle, Entry* entry, DWORD flag, Choose choose)
 {
     Snapshot* snapshot = HandleAs<Snapshot>(handle);
-    if (!snapshot || !snapshot->Lists(flag)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (!entry || entry->dwSize < sizeof(Entry)) {
-        SetLastError(ERROR_BAD_LENGTH);
-        return nullptr;
-    }
-    return snapshot;
-}
-
-BOOL NextProcess(HANDLE handle, LPPROCESSENTRY32W entry, bool first)
-{
-    Snapshot* snapshot = SnapshotFor(handle, entry, TH32CS_SNAPPROCESS);
-    if (!snapshot)
-        return FALSE;
-    if (first)
-        snapshot->next = 0;
-    const ProcessImage* image = snapshot->At(snapshot->next);
+    if (!snapshot || !snapshot->Lists(flag))
+        return FailWith(ERROR_INVALID_HANDLE, nullptr);
+    if (!entry || entry->dwSize < sizeof(Entry))
+        return FailWith(ERROR_BAD_LENGTH, nullptr);
+    const ProcessImage* image = choose(*snapshot);
     if (!image)
-        return FailWith(ERROR_NO_MORE_FILES, FALSE);
-    ++snapshot->next;
+        return FailWith(ERROR_NO_MORE_FILES, nullptr);
     DWORD size = entry->dwSize;
     std::memset(entry, 0, sizeof *entry);
     entry->dwSize = size;
     entry->th32ProcessID = image->processId;
+    return image;
+}
+
+BOOL NextProcess(HANDLE handle, LPPROCESSENTRY32W entry, bool first)
+{
+    const ProcessImage* image = ReportedImage(handle, entry, TH32CS_SNAPPROCESS,
+                                              [&](Snapshot& snapshot) { return snapshot.Next(first); });
+    if (!image)
+        return FALSE;
     CopyText(FileNameOf(image->executable), entry->szExeFile, MAX_PATH);
     return TRUE;
 }
@@ -187,16 +193,10 @@ BOOL Process32NextW(HANDLE snapshot, LPPROCESSENTRY32W entry)
 
 BOOL Module32FirstW(HANDLE handle, LPMODULEENTRY32W entry)
 {
-    Snapshot* snapshot = SnapshotFor(handle, entry, TH32CS_SNAPMODULE);
-    if (!snapshot)
-        return FALSE;
-    const ProcessImage* image = snapshot->At(0);
+    const ProcessImage* image = ReportedImage(handle, entry, TH32CS_SNAPMODULE,
+                                              [](Snapshot& snapshot) { return snapshot.At(0); });
     if (!image)
-        return FailWith(ERROR_NO_MORE_FILES, FALSE);
-    DWORD size = entry->dwSize;
-    std::memset(entry, 0, sizeof *entry);
-    entry->dwSize = size;
-    entry->th32ProcessID = image->processId;
+        return FALSE;
     CopyText(FileNameOf(image->executable), entry->szModule, MAX_MODULE_NAME32 + 1);
     CopyText(WindowsPathOfHost(image->executable), entry->szExePath, MAX_PATH);
     return TRUE;

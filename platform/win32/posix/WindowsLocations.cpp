@@ -1,15 +1,16 @@
-// The process environment seen without regard to case, and the Windows
-// locations with their POSIX defaults.
+// The Windows locations with their POSIX defaults, read from an environment
+// seen without regard to case, and the environment that programs started
+// with raised rights are given.
 //
 // POSIX calls live only in platform/win32/posix; everything above sees Win32
 // names.
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/PathForm.h"
+#include "platform/win32/Utf8.h"
 #include "platform/win32/WinProcess.h"
 #include "platform/win32/WindowsLocations.h"
 #include "platform/win32/posix/HostPath.h"
 #include "platform/win32/posix/LayerEnvironment.h"
-#include "platform/win32/posix/Utf8.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,8 +1,7 @@
 // Kernel-object handles of the layer (files, listings, tokens, processes).
 //
-// POSIX calls live only in platform/win32/posix; everything above sees Win32
-// names. A HANDLE is the address of a HandleObject registered in one table,
-// so that CloseHandle can refuse a handle it never gave out.
+// A HANDLE is the address of a HandleObject registered in one table, so that
+// CloseHandle can refuse a handle it never gave out.
 #pragma once
 
 #include "platform/win32/WinTypes.h"

@@ -1,0 +1,11 @@
+// The user's locale as the locale variables name it.
+#pragma once
+
+namespace win32::detail {
+
+// True when the locale of the category `category` ("LC_MESSAGES",
+// "LC_NUMERIC") is French: the first set of LC_ALL, `category` and LANG (an
+// empty variable counts as unset) names it: "fr_FR.UTF-8", "fr_CA", "fr".
+bool LocaleIsFrench(const char* category);
+
+} // namespace win32::detail
