@@ -8,20 +8,28 @@
 #include "support/PathAndVersion.h"
 #include "support/ProductNames.h"
 
+namespace {
+
+// A program named relative to the application folder, as the restart (run
+// from that folder) starts it: Bin/New.exe => Bin\New.exe, where a bare
+// New.exe would not exist; one that leads out of the folder keeps only its
+// name, and one without a usable name gives nothing:
+//     ..\..\usr\bin\env => env      C:\elsewhere\x.exe => x.exe    C:.. => ""
+CString ProgramInFolder(const CString& program, const CString& applicationFolder)
+{
+    const CString relative = NormalizeSlashes(program);
+    if (CheckPathInFolder(CombinePath(applicationFolder, relative), applicationFolder) == 0)
+        return relative;
+    CString name;
+    GetFileName(relative, name);
+    return IsPlainFileName(name) ? name : CString();
+}
+
+} // namespace
+
 CString CSoftwareUpdater::GetMainFileInFolder()
 {
-    // Bin/New.exe => Bin\New.exe, which the restart (run from the application
-    // folder) finds where a bare New.exe would not exist; a main file that
-    // leads out of the folder keeps only its name, and one without a usable
-    // name gives nothing:
-    //     ..\..\usr\bin\env => env      C:\elsewhere\x.exe => x.exe    C:.. => ""
-    const CString mainFile = NormalizeSlashes(config->MainFile);
-    if (CheckPathInFolder(CombinePath(params->applicationFolder, mainFile),
-                          params->applicationFolder) == 0)
-        return mainFile;
-    CString name;
-    GetFileName(mainFile, name);
-    return IsPlainFileName(name) ? name : CString();
+    return ProgramInFolder(config->MainFile, params->applicationFolder);
 }
 
 bool CSoftwareUpdater::ShouldUpdateLinks()
@@ -42,7 +50,9 @@ int CSoftwareUpdater::UpdateExecutableLocation()
     // A main file that names nothing in the application folder is no
     // reason to touch the shortcuts either.
     if (!ShouldUpdateLinks() || GetMainFileInFolder().IsEmpty()) {
-        restartExecutable = params->executable;
+        restartExecutable = params->executable.IsEmpty()
+                                ? CString()
+                                : ProgramInFolder(params->executable, params->applicationFolder);
         return UpdateResult::UpToDate;
     }
 

@@ -219,6 +219,13 @@ TEST_F(ShortcutStepTest, AMainFileOutsideTheFolderKeepsOnlyItsName)
     EXPECT_EQ(engine->GetRestartExecutable(), L"Velk.exe");
     EXPECT_TRUE(report.records.empty());
     EXPECT_EQ(ReadShortcut(userDesktop / "Velk.lnk").target, App(L"Velk.exe"));
+
+    // The executable the updater was started for is restarted from inside
+    // the folder as well.
+    params.executable = L"..\\..\\bin\\sh";
+    engine = std::make_unique<CSoftwareUpdater>(&params, &report);
+    EXPECT_EQ(RunStep(), UpdateResult::UpToDate);
+    EXPECT_EQ(engine->GetRestartExecutable(), L"sh");
 }
 
 TEST_F(ShortcutStepTest, FailuresAreReportedAndTheStepGoesOn)
