@@ -110,28 +110,35 @@ std::size_t Utf16Length(const std::wstring& text)
 // notifications
 // ---------------------------------------------------------------------------
 
-void NotifyChanged(HWND window)
+namespace {
+
+// Tells the window system of an event, when one is attached.
+void Notify(void (host::IWindowHost::*event)(HWND), HWND window)
 {
     if (host::IWindowHost* host = windowHost.load())
-        host->WindowChanged(window);
+        (host->*event)(window);
+}
+
+} // namespace
+
+void NotifyChanged(HWND window)
+{
+    Notify(&host::IWindowHost::WindowChanged, window);
 }
 
 void NotifyDestroyed(HWND window)
 {
-    if (host::IWindowHost* host = windowHost.load())
-        host->WindowDestroyed(window);
+    Notify(&host::IWindowHost::WindowDestroyed, window);
 }
 
 void NotifyInvalidate(HWND window)
 {
-    if (host::IWindowHost* host = windowHost.load())
-        host->InvalidateWindow(window);
+    Notify(&host::IWindowHost::InvalidateWindow, window);
 }
 
 void NotifyFocus(HWND window)
 {
-    if (host::IWindowHost* host = windowHost.load())
-        host->FocusChanged(window);
+    Notify(&host::IWindowHost::FocusChanged, window);
 }
 
 SIZE ScreenSize()
