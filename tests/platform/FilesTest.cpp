@@ -1,6 +1,7 @@
 // Files through their handles, attributes, folders, deletion, copy and move,
 // read-only refusals, modes of new files, and fopen_s.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using velk::test::kPoisonError;
 
-constexpr DWORD kPoisonError = 0xDEADBEEF;
+namespace fs = std::filesystem;
 
 class FilesTest : public velk::test::TempFolderTest {
 protected:

@@ -1,6 +1,7 @@
 // FormatMessageW, the user's interface language and the local heap.
 #include "platform/win32/win32.h"
 
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 namespace {
 
 using velk::test::ScopedEnv;
+using velk::test::kPoisonError;
 
 constexpr DWORD kSystemAllocate =
     FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
@@ -203,7 +205,7 @@ TEST(FormatMessageTest, ExplicitLanguageOverridesTheUsers)
 TEST(FormatMessageTest, OtherLanguageHasNoText)
 {
     LPWSTR buffer = reinterpret_cast<LPWSTR>(0x1);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(FormatMessageW(kSystemAllocate, nullptr, ERROR_SUCCESS, MAKELANGID(0x07, 1),
                              reinterpret_cast<LPWSTR>(&buffer), 0, nullptr),
               0u);
@@ -252,7 +254,7 @@ TEST(FormatMessageTest, CallerBufferFollowsTheSizeProtocol)
     for (DWORD size : {0u, needed - 1, needed, needed + 1}) {
         SCOPED_TRACE(size);
         std::wstring buffer(needed + 4, L'\xFFFF');
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         DWORD result = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                       ERROR_SUCCESS, kUserLanguage, buffer.data(), size, nullptr);
         if (size < needed) {
@@ -261,7 +263,7 @@ TEST(FormatMessageTest, CallerBufferFollowsTheSizeProtocol)
             EXPECT_EQ(buffer, std::wstring(needed + 4, L'\xFFFF')); // untouched
         } else {
             EXPECT_EQ(result, text.size());
-            EXPECT_EQ(GetLastError(), 0xDEADBEEFu); // success leaves the last error
+            EXPECT_EQ(GetLastError(), kPoisonError); // success leaves the last error
             EXPECT_EQ(buffer.substr(0, needed), text + L'\0');
             EXPECT_EQ(buffer.substr(needed), std::wstring(4, L'\xFFFF'));
         }
@@ -286,7 +288,7 @@ TEST(FormatMessageTest, UnknownCodeGivesNothing)
     for (DWORD code : {9999u, 12008u, 0x80070999u, 0xDEADBEEFu, 0x80040001u}) {
         SCOPED_TRACE(code);
         LPWSTR buffer = reinterpret_cast<LPWSTR>(0x1); // must come back null
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(FormatMessageW(kSystemAllocate, nullptr, code, kUserLanguage,
                                  reinterpret_cast<LPWSTR>(&buffer), 0, nullptr),
                   0u);
@@ -302,7 +304,7 @@ TEST(FormatMessageTest, RejectsUnsupportedSources)
     for (DWORD flags : {DWORD{FORMAT_MESSAGE_FROM_STRING}, DWORD{FORMAT_MESSAGE_FROM_HMODULE},
                         DWORD{FORMAT_MESSAGE_IGNORE_INSERTS}, DWORD{FORMAT_MESSAGE_FROM_SYSTEM | 80}}) {
         SCOPED_TRACE(flags);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(FormatMessageW(flags, L"text", ERROR_SUCCESS, kUserLanguage, buffer, 64, nullptr), 0u);
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
@@ -324,7 +326,7 @@ TEST(LocalAllocTest, AllocatesFixedMemory)
     EXPECT_EQ(LocalFree(empty), nullptr);
     EXPECT_EQ(LocalFree(nullptr), nullptr);
 
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(LocalAlloc(0x0002 /* LMEM_MOVEABLE */, 16), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }

@@ -2,6 +2,7 @@
 // and sizes of RegOpenKeyExW / RegQueryValueExW.
 #include "platform/win32/RegistryDocument.h"
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempFolder.h"
 
@@ -12,11 +13,11 @@
 
 namespace {
 
-using velk::test::ScopedEnv;
 using win32::registry::RegistryDocument;
+using velk::test::ScopedEnv;
+using velk::test::kPoison;
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
-constexpr wchar_t kPoison = static_cast<wchar_t>(0xFFFF);
 
 class RegistryTest : public velk::test::TempFolderTest {
 protected:

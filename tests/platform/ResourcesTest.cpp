@@ -4,6 +4,7 @@
 #include "res/resource.h"
 
 #include "tests/common/CStringPrinter.h"
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 namespace {
 
 using velk::test::ScopedEnv;
+using velk::test::kPoisonError;
 
 // Every text of both string tables, as the product shows them.
 struct ExpectedString {
@@ -285,7 +287,7 @@ TEST(StringTables, BothTablesAreSeparateResources)
         SCOPED_TRACE(language);
         EXPECT_NE(FindResourceExW(module, RT_STRING, MAKEINTRESOURCE(8), language), nullptr);
     }
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(FindResourceExW(module, RT_STRING, MAKEINTRESOURCE(8), 0x040C), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_LANG_NOT_FOUND);
 }
@@ -331,7 +333,7 @@ TEST(LoadStringW, MissingStrings)
     for (UINT id : missing) {
         SCOPED_TRACE(id);
         wchar_t buffer[8] = {L'x', L'x', L'x'};
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(LoadStringW(module, id, buffer, 8), 0);
         EXPECT_EQ(buffer[0], L'\0');
         EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -342,7 +344,7 @@ TEST(LoadStringW, MissingStrings)
 
     // Another module has none of the program's resources.
     wchar_t buffer[8];
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(LoadStringW(reinterpret_cast<HINSTANCE>(buffer), IDS_CANCEL, buffer, 8), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
@@ -369,7 +371,7 @@ TEST(Resources, ModuleHandleAndLookupErrors)
 {
     HMODULE module = GetModuleHandleW(nullptr);
     EXPECT_NE(module, nullptr);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(GetModuleHandleW(L"other.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 
@@ -390,7 +392,7 @@ TEST(Resources, ModuleHandleAndLookupErrors)
     };
     for (const auto& m : misses) {
         SCOPED_TRACE(m.error);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(FindResourceW(module, m.name, m.type), nullptr);
         EXPECT_EQ(GetLastError(), m.error);
     }

@@ -2,6 +2,7 @@
 // folder, batch files through %ComSpec%, the verbs, waiting and exit codes.
 #include "platform/win32/win32.h"
 #include "tests/common/ForkedChild.h"
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempFolder.h"
 #include "tests/platform/StandIns.h"
@@ -25,8 +26,8 @@ namespace {
 using velk::test::ParseRecord;
 using velk::test::Record;
 using velk::test::ScopedEnv;
+using velk::test::kPoisonError;
 
-constexpr DWORD kPoisonError = 0xDEADBEEF;
 constexpr DWORD kNobody = 65534;
 
 class ShellExecuteTest : public velk::test::TempFolderTest {

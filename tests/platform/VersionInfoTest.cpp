@@ -3,6 +3,7 @@
 // tests/fixtures/pe (made by tests/fixtures/make-pe-fixtures).
 #include "platform/win32/win32.h"
 
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ namespace {
 
 using velk::test::TempFolderTest;
 using velk::test::Wide;
+using velk::test::kPoisonDword;
+using velk::test::kPoisonError;
 
 std::wstring Fixture(const char* name)
 {
@@ -36,13 +39,13 @@ struct Versions {
 // the buffer protocol on the way; false when the file has none.
 bool ReadVersions(const std::wstring& path, Versions& versions)
 {
-    DWORD handle = 0xDEADBEEF;
+    DWORD handle = kPoisonDword;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
     EXPECT_EQ(handle, 0u);
     if (size == 0)
         return false;
     std::vector<BYTE> block(size + 1, 0xCD);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_FALSE(GetFileVersionInfoW(path.c_str(), 0, size - 1, block.data()));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(block[0], 0xCD); // nothing copied
@@ -115,7 +118,7 @@ TEST(VersionInfo, FilesWithoutVersionGiveZero)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring path = Fixture(c.name);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(GetFileVersionInfoSizeW(path.c_str(), nullptr), 0u);
         EXPECT_EQ(GetLastError(), c.error);
         std::vector<BYTE> block(4096, 0xCD);
