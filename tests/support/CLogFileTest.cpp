@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -312,7 +311,7 @@ TEST_F(CLogFileTest, TwoProcessesWritingAtOnceLeaveOnlyWholeEntries)
 }
 
 // Sets the file's last write to `seconds` since 1970.
-void SetLastWrite(const fs::path& file, std::time_t seconds)
+void SetLastWrite(const fs::path& file, __time64_t seconds)
 {
     const auto systemTime = std::chrono::sys_seconds(std::chrono::seconds(seconds));
     fs::last_write_time(file, std::chrono::file_clock::from_sys(systemTime));
@@ -321,7 +320,7 @@ void SetLastWrite(const fs::path& file, std::time_t seconds)
 TEST_F(CLogFileTest, EmptiesALogLastWrittenThirtyHoursAgoOrEarlier)
 {
     const struct {
-        std::time_t age;   // seconds since the last write
+        __time64_t age;   // seconds since the last write
         bool emptied;
     } cases[] = {
         {108000 + 86400, true},
@@ -333,15 +332,19 @@ TEST_F(CLogFileTest, EmptiesALogLastWrittenThirtyHoursAgoOrEarlier)
     const std::string content = Utf16(L"2026-03-04 09:05:07.021 \u2014 kept\r\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "age " << c.age);
-        // Retried when the clock ticks during the call, so the age is exact.
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        // "Now" read as the call reads it (_time64, the real-time clock; the
+        // coarse clock of std::time may lag it across a second), and the
+        // call retried when the second turns during it, so the age the call
+        // sees is exactly c.age.
+        bool sameSecond = false;
+        for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
             WriteBytes(LogPath(), content);
-            const std::time_t now = std::time(nullptr);
+            const __time64_t now = _time64(nullptr);
             SetLastWrite(LogPath(), now - c.age);
             EmptyLogFileIfStale(Win("VelkUpdate.log"));
-            if (std::time(nullptr) == now)
-                break;
+            sameSecond = _time64(nullptr) == now;
         }
+        ASSERT_TRUE(sameSecond) << "the second turned during every attempt";
         EXPECT_EQ(ReadBytes(LogPath()), c.emptied ? std::string() : content);
     }
 }
@@ -365,7 +368,7 @@ TEST_F(CLogFileTest, EmptyingKeepsTheContentWhenTheStatusCannotBeRead)
         SCOPED_TRACE(testing::Message() << "failing status query " << nth);
         ASSERT_LT(nth, 10);
         WriteBytes(LogPath(), content);
-        SetLastWrite(LogPath(), std::time(nullptr) - 200000);
+        SetLastWrite(LogPath(), _time64(nullptr) - 200000);
         bool fired = false;
         {
             win32::detail::ScopedSyscallFault fault("fstat", EIO, nth);
