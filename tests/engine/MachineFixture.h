@@ -3,15 +3,15 @@
 // shell folders of the shortcuts, all in a folder beside the application
 // folder (the clean-up never sees them).
 //
-// The stand-ins are shell scripts that append one block to "<script>.txt" at
-// each start ("run", "cwd=...", one "arg=..." per argument) and change the
-// registry file as the real programs would: msiexec by appending the .reg
-// text it was made with, regsvr32 by registering its "/s" argument as the
-// server of one class in the 32-bit view.
+// The stand-ins are shell scripts that record each start (RecordingLines)
+// and change the registry file as the real programs would: msiexec by
+// appending the .reg text it was made with, regsvr32 by registering its
+// "/s" argument as the server of one class in the 32-bit view.
 #pragma once
 
 #include "platform/afx/afx.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/StandIns.h"
 #include "tests/common/WindowsPaths.h"
 #include "tests/engine/UpdateRunFixture.h"
 
@@ -45,16 +45,6 @@ inline std::string ServerSection(const std::string& clsid, const std::string& se
            escaped + "\"\r\n";
 }
 
-// Shell lines that record this start of the script.
-inline std::string RecordingLines()
-{
-    return "{\n"
-           "  echo run\n"
-           "  printf 'cwd=%s\\n' \"$(pwd)\"\n"
-           "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
-           "} >> \"$0.txt\"\n";
-}
-
 // The start of a stand-in: its own search path (the fixture's finds no
 // host program), then its record of this start.
 inline std::string RecordingPrologue()
@@ -81,34 +71,6 @@ inline std::string Regsvr32Script(const std::string& clsid, bool registers = tru
                     "printf '\\r\\n[HKEY_CLASSES_ROOT\\\\WOW6432Node\\\\CLSID\\\\%s\\\\InprocServer32]"
                     "\\r\\n@=\"%s\"\\r\\n' '" +
                     clsid + "' \"$server\" >> \"$VELK_REGISTRY_FILE\"\nexit 0\n";
-}
-
-// One start of a stand-in, as it recorded it.
-struct StandInRun {
-    std::string cwd;
-    std::vector<std::string> arguments;
-};
-
-// Every start recorded next to the stand-in at `script`, in order.
-inline std::vector<StandInRun> RunsOf(const std::filesystem::path& script)
-{
-    std::vector<StandInRun> runs;
-    std::string text = ReadBytes(script.string() + ".txt");
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line == "run")
-            runs.emplace_back();
-        else if (!runs.empty() && line.rfind("cwd=", 0) == 0)
-            runs.back().cwd = line.substr(4);
-        else if (!runs.empty() && line.rfind("arg=", 0) == 0)
-            runs.back().arguments.push_back(line.substr(4));
-    }
-    return runs;
 }
 
 // A shortcut at `link` pointing at `target`, written with the platform's

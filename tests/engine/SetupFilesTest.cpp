@@ -239,7 +239,7 @@ TEST_F(SetupFilesTest, ProgramIsWaitedForAndItsExitCodeIsNotJudged)
     std::vector<velk::test::StandInRun> runs = velk::test::RunsOf(program);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"/i", "C:\\a b\\c.msi", "X=1"}));
-    EXPECT_EQ(fs::path(runs[0].cwd), appDir / "Work");
+    EXPECT_EQ(fs::path(runs[0].values["cwd"]), appDir / "Work");
     EXPECT_TRUE(report.records.empty());
 }
 

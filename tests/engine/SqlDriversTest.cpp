@@ -204,7 +204,7 @@ TEST_F(SqlDriversTest, MissingDriverIsInstalledWithMsiexec)
         std::vector<StandInRun> runs = RunsOf(msiexec);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].arguments, c.expected);
-        EXPECT_EQ(fs::path(runs[0].cwd), appDir);
+        EXPECT_EQ(fs::path(runs[0].values["cwd"]), appDir);
         EXPECT_EQ(NameLookups(), (std::vector<std::string>{"driver.msi"}));
         EXPECT_EQ(ReadBytes(appDir / "Setups" / "D.msi"), "package");
         // The driver was missing before the setup, and only then.

@@ -1,8 +1,8 @@
 // The command interpreter (%ComSpec%) running the updater's batch files.
 #include "platform/win32/win32.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/StandIns.h"
 #include "tests/common/TempFolder.h"
-#include "tests/platform/StandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using velk::test::ParseRecord;
+using velk::test::LastRun;
 using velk::test::ScopedEnv;
 using velk::test::Wide;
 
@@ -82,7 +82,7 @@ TEST_F(CmdTest, UpdateBatchReplacesTheUpdaterAndRelaunchesIt)
     EXPECT_EQ(Errors(), "");
     EXPECT_EQ(ReadAll(L"App Folder\\SolmereVUZ.bak"), "old updater"); // replaced without a question
     EXPECT_FALSE(PathFileExistsW(PathOf(L"App Folder\\SolmereVUZ.tmp").c_str()));
-    auto record = ParseRecord(ReadAll(L"App Folder\\SolmereVUZ.exe.txt"));
+    auto record = LastRun(ReadAll(L"App Folder\\SolmereVUZ.exe.txt"));
     EXPECT_EQ(record.arguments, (std::vector<std::string>{"user", "p%ss", "VELK", "Velk.exe"}));
     EXPECT_EQ(record.values["cwd"], folder);
     // The batch file stays.
@@ -178,7 +178,7 @@ TEST_F(CmdTest, EscapedWordsReachTheRelaunchedProgramAsWritten)
                                              "EXIT");
         EXPECT_EQ(RunScript(L"update.bat"), 0u);
         EXPECT_EQ(Errors(), "");
-        auto record = ParseRecord(ReadAll(L"App Folder\\Velk Upd.exe.txt"));
+        auto record = LastRun(ReadAll(L"App Folder\\Velk Upd.exe.txt"));
         EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], "tester " + c.received + " VELK Velk.exe /silent");
     }
 }

@@ -4,8 +4,8 @@
 #include "platform/win32/posix/Syscalls.h"
 #include "platform/win32/win32.h"
 #include "tests/common/Poison.h"
+#include "tests/common/StandIns.h"
 #include "tests/common/TempFolder.h"
-#include "tests/platform/StandIns.h"
 
 #include <gtest/gtest.h>
 

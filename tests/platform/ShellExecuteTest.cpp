@@ -4,8 +4,8 @@
 #include "tests/common/ForkedChild.h"
 #include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/StandIns.h"
 #include "tests/common/TempFolder.h"
-#include "tests/platform/StandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,10 @@
 
 namespace {
 
-using velk::test::ParseRecord;
-using velk::test::Record;
-using velk::test::ScopedEnv;
 using velk::test::kPoisonError;
+using velk::test::LastRun;
+using velk::test::ScopedEnv;
+using velk::test::StandInRun;
 
 constexpr DWORD kNobody = 65534;
 
@@ -78,9 +78,9 @@ protected:
         return 0;
     }
 
-    Record RecordOf(std::wstring_view script) const
+    StandInRun RecordOf(std::wstring_view script) const
     {
-        return ParseRecord(ReadAll(std::wstring(script) + L".txt"));
+        return LastRun(ReadAll(std::wstring(script) + L".txt"));
     }
 
     // The folder writable by the stand-ins of another user.
@@ -129,7 +129,7 @@ TEST_F(ShellExecuteTest, ProgramGetsItsParametersSplitAndItsFolder)
                          PathOf(L"App Folder").c_str(), &code),
               0u);
     EXPECT_EQ(code, 7u);
-    Record record = RecordOf(L"App Folder\\rec.exe");
+    StandInRun record = RecordOf(L"App Folder\\rec.exe");
     EXPECT_EQ(record.values["cwd"], HostOf("App Folder").string());
     EXPECT_EQ(record.arguments,
               (std::vector<std::string>{"/i", "C:\\Setups\\a b.msi", "APPGUID={X}", "say\"hi\"", ""}));
@@ -154,7 +154,7 @@ TEST_F(ShellExecuteTest, ProgramGetsItsParametersAsWrittenForItsCommandLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.parameters ? c.parameters : L"(null)")));
         ASSERT_EQ(RunAndWait(L"open", L"rec.exe", c.parameters, nullptr), 0u);
-        Record record = RecordOf(L"rec.exe");
+        StandInRun record = RecordOf(L"rec.exe");
         EXPECT_EQ(record.arguments, c.arguments);
         EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], c.commandLine);
     }
@@ -321,7 +321,7 @@ TEST_F(ShellExecuteTest, RunasGoesThroughPkexecWithTheLayersEnvironment)
         return error != 0 ? error : (code == 4 ? 0 : 0x1000 + code);
     });
     ASSERT_EQ(result, 0u);
-    Record record = RecordOf(L"App Folder\\rec.exe");
+    StandInRun record = RecordOf(L"App Folder\\rec.exe");
     EXPECT_EQ(record.arguments, (std::vector<std::string>{"a", "b c"}));
     EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], "a \"b c\"");
     EXPECT_EQ(record.values["cwd"], HostOf("App Folder").string());
@@ -365,7 +365,7 @@ TEST_F(ShellExecuteTest, ExplorerOpensItsFileAsTheDesktopUser)
     MakeFile(L"App Folder\\rec.exe", velk::test::RecorderScript());
     ScopedEnv env({{"PKEXEC_UID", std::to_string(kNobody).c_str()}, {"HOME", "/root"}});
     ASSERT_EQ(RunAndWait(L"open", L"explorer.exe", L"rec.exe", PathOf(L"App Folder").c_str()), 0u);
-    Record record = RecordOf(L"App Folder\\rec.exe");
+    StandInRun record = RecordOf(L"App Folder\\rec.exe");
     EXPECT_EQ(record.values["uid"], std::to_string(kNobody));
     EXPECT_EQ(record.values["PKEXEC_UID"], "");
     EXPECT_EQ(record.values["HOME"], "/nonexistent"); // nobody's home
