@@ -2,6 +2,7 @@
 // for French users), the bar's position in pixels, and the marquee.
 #include "platform/win32/WindowHost.h"
 #include "tests/app/DialogFixture.h"
+#include "tests/common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,7 @@ TEST_F(ProgressTest, LastCountOfAFileIsShownWhileTheFileIsChecked)
             }
             if (block == 1) {
                 firstRead = true;
-                for (int i = 0; i < 5000 && !firstShown; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                velk::test::WaitFor([&] { return firstShown.load(); }, std::chrono::seconds(5));
             }
         }
         callback->Progress(-1, -1);
@@ -166,14 +166,13 @@ TEST_F(ProgressTest, LastCountOfAFileIsShownWhileTheFileIsChecked)
 
     // The dialog's loop, until the first file's last count is on the bar.
     const CString firstText = L"300.50 / 500.50 kilobytes downloaded";
-    bool shown = false;
-    for (int i = 0; i < 5000 && !shown; ++i) {
-        Pump();
-        shown = firstRead && ItemText(IDC_PROGRESS_TEXT) == firstText &&
-                BarPosition() == MulDiv(firstFile, BarWidth(), total);
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const bool shown = velk::test::WaitFor(
+        [&] {
+            Pump();
+            return firstRead && ItemText(IDC_PROGRESS_TEXT) == firstText &&
+                   BarPosition() == MulDiv(firstFile, BarWidth(), total);
+        },
+        std::chrono::seconds(5));
     firstShown = true;
     client.join();
     EXPECT_TRUE(shown) << "the dialog shows " << ItemText(IDC_PROGRESS_TEXT).GetString();

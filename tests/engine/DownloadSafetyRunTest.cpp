@@ -5,13 +5,13 @@
 #include "platform/win32/posix/Syscalls.h"
 #include "tests/client/ZlibData.h"
 #include "tests/common/ForkedChild.h"
+#include "tests/common/WaitFor.h"
 #include "tests/common/WindowsPaths.h"
 #include "tests/engine/UpdateRunFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace velk::test {
 namespace {
@@ -84,12 +84,15 @@ TEST_F(DownloadSafetyRunTest, ARunKilledInALargeDownloadLeavesTheOldFileAndTheNe
         engine.StartUpdate();
         return 0;
     });
-    bool started = false;
-    for (int i = 0; i < 300 && !started; ++i) {
-        for (const fs::path& temporary : TemporariesBelow(appDir))
-            started = started || fs::file_size(temporary) > (1u << 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool started = WaitFor(
+        [&] {
+            for (const fs::path& temporary : TemporariesBelow(appDir)) {
+                if (fs::file_size(temporary) > (1u << 20))
+                    return true;
+            }
+            return false;
+        },
+        std::chrono::seconds(30));
     child.Kill();
     ASSERT_TRUE(started) << "the download did not begin";
     EXPECT_TRUE(oldBig == ReadBytes(appDir / "Sub" / "big.bin"));

@@ -6,6 +6,7 @@
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/StandIns.h"
 #include "tests/common/TempFolder.h"
+#include "tests/common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <grp.h>    // only to drop root in a child process
 #include <unistd.h>
@@ -27,6 +27,7 @@ using velk::test::kPoisonError;
 using velk::test::LastRun;
 using velk::test::ScopedEnv;
 using velk::test::StandInRun;
+using velk::test::WaitFor;
 
 constexpr DWORD kNobody = 65534;
 
@@ -283,13 +284,8 @@ TEST_F(ShellExecuteTest, StartedProgramsLiveInTheirOwnSessionAndLeaveNoZombie)
     MakeFile(L"bg.exe.go", "");
     ASSERT_TRUE(AppearsSoon(L"bg.exe.txt"));
     // Once it has ended, nothing of it stays (no zombie).
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        gone = !std::filesystem::exists("/proc/" + pid);
-        if (!gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists("/proc/" + pid); },
+                        std::chrono::seconds(10)));
 }
 
 TEST_F(ShellExecuteTest, RunasRunsDirectlyWhenAlreadyRoot)
