@@ -4,8 +4,8 @@
 
 #include "app/CVelkUpdateDlg.h"
 #include "platform/win32/WindowObject.h"
-#include "tests/windows/MessagePump.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/MessagePump.h"
 
 #include <gtest/gtest.h>
 

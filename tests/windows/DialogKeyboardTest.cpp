@@ -1,8 +1,8 @@
 // The dialog keyboard through posted messages: Enter goes to the default
 // button (also a hidden one), Escape and closing to IDCANCEL.
 #include "platform/afx/afxwin.h"
+#include "tests/common/MessagePump.h"
 #include "tests/windows/DialogTemplateWriter.h"
-#include "tests/windows/MessagePump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Message maps and the exception boundary of message handlers.
 #include "platform/afx/afxwin.h"
+#include "tests/common/MessagePump.h"
 #include "tests/windows/DialogTemplateWriter.h"
-#include "tests/windows/MessagePump.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

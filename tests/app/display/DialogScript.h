@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/afx/afxwin.h"
-#include "tests/windows/display/GtkDriver.h"
+#include "tests/common/display/GtkDriver.h"
 
 #include <functional>
 #include <string>
