@@ -48,25 +48,25 @@ public:
     AppFolder(const AppFolder&) = delete;
     AppFolder& operator=(const AppFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Log() const { return path_ / "VelkUpdate.log"; }
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path Log() const { return m_path / "VelkUpdate.log"; }
 
 private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+    std::filesystem::path m_path;
+    std::filesystem::path m_previous;
 };
 
 // English texts and formats: no French locale variable set.
 class EnglishUser {
 public:
     EnglishUser()
-        : env_({{"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr},
+        : m_env({{"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr},
                 {"LC_NUMERIC", nullptr}})
     {
     }
 
 private:
-    ScopedEnv env_;
+    ScopedEnv m_env;
 };
 
 } // namespace velk::test

@@ -325,7 +325,7 @@ TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWa
     // Names of this test's own where a name is free: an elevated updater of
     // another test would wait for a "Velk.exe" or "VelkV3.exe" of ours.
     const std::string product = "VelkProbe" + std::to_string(getpid()) + ".exe";
-    const fs::path app = folder_.Path();
+    const fs::path app = m_folder.Path();
     const fs::path elsewhere = app / "Elsewhere";
     Start(app, "Brasker.exe", true);
     Start(elsewhere, product, true);
@@ -348,12 +348,12 @@ TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWa
         for (const Case& c : cases) {
             SCOPED_TRACE(c.executable);
             Open(velk::test::Wide("u p VELK " + c.executable).c_str());
-            EXPECT_EQ(dialog_->IsApplicationRunning(), c.running);
+            EXPECT_EQ(m_dialog->IsApplicationRunning(), c.running);
             Close();
         }
         // Brasker.exe is there, by name and folder.
         Open(L"u p VELK Brasker.exe");
-        EXPECT_TRUE(dialog_->IsProcessRunning(L"BRASKER.exe"));
+        EXPECT_TRUE(m_dialog->IsProcessRunning(L"BRASKER.exe"));
         Close();
     }));
 
@@ -361,12 +361,12 @@ TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWa
     Start(app, product, true);
     EXPECT_TRUE(velk::test::PassesAsNormalUser([&] {
         Open(velk::test::Wide("u p VELK " + product).c_str());
-        EXPECT_TRUE(dialog_->IsApplicationRunning());
+        EXPECT_TRUE(m_dialog->IsApplicationRunning());
         Close();
         CString upper(velk::test::Wide(product).c_str());
         upper.MakeUpper();
         Open((L"u p VELK " + upper).GetString());
-        EXPECT_TRUE(dialog_->IsApplicationRunning());
+        EXPECT_TRUE(m_dialog->IsApplicationRunning());
         Close();
     }));
 }

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using velk::test::AppFolder;
-using velk::test::fullRunSteps;
+using velk::test::kFullRunSteps;
 using velk::test::LogEntry;
 using velk::test::Md5;
 using velk::test::ProgramRun;
@@ -119,7 +119,7 @@ TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
     // The tests run as root: an administrator, elevated.
     EXPECT_EQ(entries[2].message, L"Running updater as an administrator.");
     EXPECT_EQ(entries[3].message, L"Running updater with elevated priviledges.");
-    EXPECT_EQ(Steps(entries), fullRunSteps);
+    EXPECT_EQ(Steps(entries), kFullRunSteps);
     EXPECT_EQ(entries[4].tag, L"Construction CMAJWeb");
     EXPECT_EQ(entries[entries.size() - 3].tag, L"Fin de la mise à jour");
     EXPECT_EQ(entries[entries.size() - 2].tag, L"");
@@ -127,7 +127,7 @@ TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
               L"Update completed with state: Software update required\r\n");
     EXPECT_EQ(entries.back().tag, L"");
     EXPECT_EQ(entries.back().message, L"Closing updater main window.");
-    EXPECT_EQ(entries.size(), 4 + fullRunSteps.size() + 2); // nothing else
+    EXPECT_EQ(entries.size(), 4 + kFullRunSteps.size() + 2); // nothing else
     EXPECT_EQ(ReadBytes(folder.Log()).find("secret"), std::string::npos);
 
     // Again: nothing to do, nothing fetched.
@@ -138,7 +138,7 @@ TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
     ExpectProductInstalled();
     std::vector<LogEntry> again = ReadLog(folder.Log());
     ASSERT_EQ(again.size(), 2 * entries.size());
-    EXPECT_EQ(Steps(again).size(), 2 * fullRunSteps.size());
+    EXPECT_EQ(Steps(again).size(), 2 * kFullRunSteps.size());
 }
 
 TEST_F(ProgramTest, SilentExitStatusTellsFailureFromSuccess)

@@ -101,17 +101,17 @@ TEST_F(ReportTextsTest, LastErrorLineOnlyForFileAndActiveXKinds)
 // A framework exception that says when it is deleted.
 class ProbeException : public CException {
 public:
-    ProbeException(CString message, bool* deleted) : message_(std::move(message)), deleted_(deleted)
+    ProbeException(CString message, bool* deleted) : m_message(std::move(message)), m_deleted(deleted)
     {
     }
-    ~ProbeException() override { *deleted_ = true; }
+    ~ProbeException() override { *m_deleted = true; }
 
 protected:
-    CString GetMessageText() const override { return message_; }
+    CString GetMessageText() const override { return m_message; }
 
 private:
-    CString message_;
-    bool* deleted_;
+    CString m_message;
+    bool* m_deleted;
 };
 
 std::exception_ptr Caught(const std::function<void()>& thrower)

@@ -19,7 +19,7 @@ using velk::test::WriteBytes;
 
 // Records its arguments in "<itself>.txt" and copies the batch file it is
 // given (/c C:\...\Restart.bat) to "<itself>.bat".
-constexpr const char* interpreterScript =
+constexpr const char* kInterpreterScript =
     "#!/bin/sh\n"
     "batch=$(printf '%s' \"$2\" | sed -e 's/^[A-Za-z]://' -e 's|\\\\|/|g')\n"
     "cp \"$batch\" \"$0.tmp\" && mv \"$0.tmp\" \"$0.bat\"\n"
@@ -29,8 +29,8 @@ class RestartThroughExplorerTest : public velk::test::DialogFixture {
 protected:
     void SetUp() override
     {
-        interpreter = folder_.Path() / "Tools" / "cmd";
-        WriteBytes(interpreter, interpreterScript);
+        interpreter = m_folder.Path() / "Tools" / "cmd";
+        WriteBytes(interpreter, kInterpreterScript);
         fs::permissions(interpreter, fs::perms::owner_all);
     }
 
@@ -41,7 +41,7 @@ protected:
         fs::create_directories(where);
         fs::current_path(where);
         Open(L"tester");
-        dialog_->GetProgressCallback()->UpdateFinished(1, product);
+        m_dialog->GetProgressCallback()->UpdateFinished(1, product);
         Pump();
         INT_PTR result = 0;
         EXPECT_TRUE(Ended(&result));
@@ -60,7 +60,7 @@ protected:
 TEST_F(RestartThroughExplorerTest, AnEarlierBatchFileIsOverwritten)
 {
     velk::test::ScopedEnv comSpecVariable("ComSpec", interpreter.c_str());
-    const fs::path app = folder_.Path() / "App";
+    const fs::path app = m_folder.Path() / "App";
     WriteBytes(app / "Restart.bat", std::string(400, 'x') + "\r\nEXIT");
 
     FinishIn(app, L"Velk.exe");
@@ -76,10 +76,10 @@ TEST_F(RestartThroughExplorerTest, TextIsWrittenInTheAnsiCodePage)
     // A folder and a product name with "%", a letter of the code page and
     // letters outside it: "%%", the code page's byte, and "?" each.
     velk::test::ScopedEnv comSpecVariable("ComSpec", interpreter.c_str());
-    const fs::path app = folder_.Path() / "Caf\xc3\xa9 100% \xd0\x9f\xd1\x80\xd0\xbe";
+    const fs::path app = m_folder.Path() / "Caf\xc3\xa9 100% \xd0\x9f\xd1\x80\xd0\xbe";
     FinishIn(app, L"\x0412\x0435\x043b\x043a%.exe");
 
-    std::string folder = velk::test::CStringToUtf8(WindowsPath(folder_.Path()));
+    std::string folder = velk::test::CStringToUtf8(WindowsPath(m_folder.Path()));
     const std::string expected = "CD /D " + folder + "\\Caf\xe9 100%% ???\r\n" +
                                  "start ????%%.exe\r\ndel Restart.bat\r\nEXIT";
     EXPECT_EQ(BatchRun(), expected);

@@ -31,27 +31,27 @@ using velk::test::WaitFor;
 class SelfUpdateRelaunch {
 public:
     SelfUpdateRelaunch(const std::string& password, const std::string& updaterName)
-        : password_(password), exe_(folder_.Path() / updaterName)
+        : m_password(password), m_exe(m_folder.Path() / updaterName)
     {
-        fs::copy_file(VELK_APP_EXE, exe_);
+        fs::copy_file(VELK_APP_EXE, m_exe);
         velk::test::LocalUpdateServer::Options options;
         options.password = password;
-        server_ = std::make_unique<velk::test::LocalUpdateServer>(options);
-        environment_ = std::make_unique<velk::test::ScopedServerEnvironment>(*server_);
-        server_->Publish("VelkUpdate.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
+        m_server = std::make_unique<velk::test::LocalUpdateServer>(options);
+        m_environment = std::make_unique<velk::test::ScopedServerEnvironment>(*m_server);
+        m_server->Publish("VelkUpdate.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
                                            "<UpdaterFile>" + updaterName + "</UpdaterFile></VelkUpdate>\n");
-        server_->Publish("Velk.exe", "the product");
-        current_ = ReadBytes(exe_);
-        next_ = current_ + "\nnew updater\n";
-        server_->PublishExtra(updaterName, next_);
+        m_server->Publish("Velk.exe", "the product");
+        m_current = ReadBytes(m_exe);
+        m_next = m_current + "\nnew updater\n";
+        m_server->PublishExtra(updaterName, m_next);
     }
 
     // Starts the updater as a user would, "/silent", and waits until
     // `runs` runs have closed (the ones that "update.bat" started too).
     void RunAndWait(int runs)
     {
-        std::string quoted = "'" + password_ + "'";
-        velk::test::RunProgram(folder_.Path(), exe_, "tester " + quoted + " VELK Velk.exe /silent");
+        std::string quoted = "'" + m_password + "'";
+        velk::test::RunProgram(m_folder.Path(), m_exe, "tester " + quoted + " VELK Velk.exe /silent");
         ASSERT_TRUE(WaitFor([&] { return Count(L"Closing updater main window.") >= runs; },
                             std::chrono::seconds(60)))
             << "the relaunched updater did not finish";
@@ -61,18 +61,18 @@ public:
     int Count(const CString& text) const
     {
         int count = 0;
-        for (const LogEntry& entry : ReadLog(folder_.Log()))
+        for (const LogEntry& entry : ReadLog(m_folder.Log()))
             count += entry.message.Find(text) == 0 ? 1 : 0;
         return count;
     }
 
     // The first entry of every run: its command line.
-    CString RunStart() const { return L"Running " + velk::test::WindowsPath(exe_) + L" with arguments"; }
+    CString RunStart() const { return L"Running " + velk::test::WindowsPath(m_exe) + L" with arguments"; }
 
     // The entries of the run that "update.bat" started.
     std::vector<LogEntry> RelaunchedRun() const
     {
-        std::vector<LogEntry> entries = ReadLog(folder_.Log());
+        std::vector<LogEntry> entries = ReadLog(m_folder.Log());
         if (entries.empty())
             return entries;
         const CString start = RunStart();
@@ -92,22 +92,22 @@ public:
         return steps;
     }
 
-    velk::test::LocalUpdateServer& Server() { return *server_; }
-    const fs::path& Exe() const { return exe_; }
-    const fs::path& Folder() const { return folder_.Path(); }
-    const std::string& Current() const { return current_; }
-    const std::string& Next() const { return next_; }
+    velk::test::LocalUpdateServer& Server() { return *m_server; }
+    const fs::path& Exe() const { return m_exe; }
+    const fs::path& Folder() const { return m_folder.Path(); }
+    const std::string& Current() const { return m_current; }
+    const std::string& Next() const { return m_next; }
 
 private:
-    velk::test::EnglishUser english_;
-    velk::test::ScopedEnv comSpec_{"ComSpec", VELK_CMD_PATH};
-    velk::test::AppFolder folder_;
-    std::string password_;
-    fs::path exe_;
-    std::unique_ptr<velk::test::LocalUpdateServer> server_;
-    std::unique_ptr<velk::test::ScopedServerEnvironment> environment_;
-    std::string current_;
-    std::string next_;
+    velk::test::EnglishUser m_english;
+    velk::test::ScopedEnv m_comSpec{"ComSpec", VELK_CMD_PATH};
+    velk::test::AppFolder m_folder;
+    std::string m_password;
+    fs::path m_exe;
+    std::unique_ptr<velk::test::LocalUpdateServer> m_server;
+    std::unique_ptr<velk::test::ScopedServerEnvironment> m_environment;
+    std::string m_current;
+    std::string m_next;
 };
 
 // The relaunched run went through to its end, and the server saw the same
@@ -158,31 +158,31 @@ TEST(UpdaterNameRelaunchTest, ANameWithABlankIsSwappedAndStartedAgain)
 // system allows it, else held open by another process.
 class Unreplaceable {
 public:
-    explicit Unreplaceable(const fs::path& path) : path_(path)
+    explicit Unreplaceable(const fs::path& path) : m_path(path)
     {
-        immutable_ = std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
-        if (!immutable_) {
+        m_immutable = std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
+        if (!m_immutable) {
             const CString windowsPath = velk::test::WindowsPath(path);
-            holder_ = std::make_unique<velk::test::ForkedChild>([windowsPath] {
+            m_holder = std::make_unique<velk::test::ForkedChild>([windowsPath] {
                 HANDLE file = CreateFileW(windowsPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
                 return file == INVALID_HANDLE_VALUE ? GetLastError() : DWORD{0};
             });
-            EXPECT_EQ(holder_->Result(), 0u);
+            EXPECT_EQ(m_holder->Result(), 0u);
         }
     }
     ~Unreplaceable()
     {
-        if (immutable_)
-            std::system(("chattr -i '" + path_.string() + "'").c_str());
+        if (m_immutable)
+            std::system(("chattr -i '" + m_path.string() + "'").c_str());
     }
     Unreplaceable(const Unreplaceable&) = delete;
     Unreplaceable& operator=(const Unreplaceable&) = delete;
 
 private:
-    fs::path path_;
-    bool immutable_ = false;
-    std::unique_ptr<velk::test::ForkedChild> holder_;
+    fs::path m_path;
+    bool m_immutable = false;
+    std::unique_ptr<velk::test::ForkedChild> m_holder;
 };
 
 TEST(UnreplaceableUpdaterTest, IsStartedAgainOnceAndThatRunGivesUp)

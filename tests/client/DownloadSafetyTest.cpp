@@ -45,9 +45,9 @@ long StatusKb(const std::string& field)
 // Under AddressSanitizer freed memory waits in a quarantine, so resident
 // memory tells nothing of what the code holds.
 #ifdef __SANITIZE_ADDRESS__
-constexpr bool memoryIsMeasurable = false;
+constexpr bool kMemoryIsMeasurable = false;
 #else
-constexpr bool memoryIsMeasurable = true;
+constexpr bool kMemoryIsMeasurable = true;
 #endif
 
 // Runs action in a child process and answers by how many MB its resident
@@ -280,7 +280,7 @@ TEST_F(DownloadSafetyTest, ATrailerThatLiesAboutTheSizeStillInstallsInBoundedMem
 
     int grown = PeakGrowthMb([&] { return GetFile(L"lying.bin", entry); });
     EXPECT_GE(grown, 0);
-    if (memoryIsMeasurable) {
+    if (kMemoryIsMeasurable) {
         EXPECT_LT(grown, 64);
     }
     EXPECT_TRUE(content == ReadBytes(HostOf("App/lying.bin")));
@@ -316,7 +316,7 @@ TEST_F(DownloadSafetyTest, AnAnswerThatNeverEndsFailsInBoundedTimeAndMemory)
     });
     EXPECT_LT(SecondsSince(start), 300.0);   // 4 GB, hashed as it comes
     EXPECT_GE(grown, 0);
-    if (memoryIsMeasurable) {
+    if (kMemoryIsMeasurable) {
         EXPECT_LT(grown, 64);
     }
     EXPECT_EQ("installed", ReadAll(L"App\\endless.bin"));

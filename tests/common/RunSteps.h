@@ -9,7 +9,7 @@ namespace velk::test {
 
 // A run without configuration that reaches its end, when the running
 // program is not the updater ("SolmereVUZ") and the server lists no updater.
-inline const std::vector<CString> fullRunSteps = {
+inline const std::vector<CString> kFullRunSteps = {
     L"Construction CMAJWeb",
     L"GetVersionXML",
     L"ParseXMLMAJ",

@@ -26,7 +26,7 @@ std::string Config(const std::string& elements = "")
 
 // The steps of a configured run that reaches its end, when the running
 // program is not the updater and the server lists no updater.
-const std::vector<CString> configuredRunSteps = {
+const std::vector<CString> kConfiguredRunSteps = {
     L"Construction CMAJWeb",
     L"GetVersionXML",
     L"ParseXMLMAJ",
@@ -91,7 +91,7 @@ TEST_F(ConfiguredRunTest, RunLogsItsStepsAndReplacesInUpdateOrder)
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(report.Steps(), configuredRunSteps);
+    EXPECT_EQ(report.Steps(), kConfiguredRunSteps);
     EXPECT_TRUE(report.Problems().empty());
     EXPECT_EQ(report.restartNames, (std::vector<CString>{L"Velk.exe"}));
 
@@ -132,7 +132,7 @@ TEST_F(ConfiguredRunTest, ConfigurationNameIgnoresLetterCase)
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(report.Steps(), configuredRunSteps);
+    EXPECT_EQ(report.Steps(), kConfiguredRunSteps);
     EXPECT_EQ(NameLookups(), (std::vector<std::string>{"VelkUpdater.exe"}));
     EXPECT_FALSE(fs::exists(appDir / "mine.txt")); // the configured clean-up
 }

@@ -25,7 +25,7 @@ using velk::test::ScopedEnv;
 using velk::test::WriteBytes;
 
 // The worker thread counts every case runs with.
-const char* const threadCounts[] = {"1", "2", "8"};
+const char* const kThreadCounts[] = {"1", "2", "8"};
 
 // Counts, per file name, how often a file of one folder was opened for
 // reading only (and closed again) from construction to Take.
@@ -164,7 +164,7 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
 
     std::vector<RecordKey> firstRecords;
     std::vector<std::string> firstDownloads;
-    for (const char* threads : threadCounts) {
+    for (const char* threads : kThreadCounts) {
         SCOPED_TRACE(std::string(threads) + " threads");
         // The installation as it was, files repaired by the last call spoilt again.
         std::vector<FileEntry> wanted = listed;
@@ -202,7 +202,7 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
         EXPECT_EQ(nextError, readErrors.size()); // no other file reported unreadable
 
         // Everything else that was reported, and fetched, in the same order.
-        if (threads == threadCounts[0]) {
+        if (threads == kThreadCounts[0]) {
             firstRecords = Keys(report.records);
             firstDownloads = Downloads();
         } else {
@@ -238,7 +238,7 @@ TEST_F(JudgingTest, FileThatTheJudgingDoesNotCheckIsNotRead)
         {"always downloaded", true, false, false, true, false, false},
     };
     for (const Case& c : cases) {
-        for (const char* threads : threadCounts) {
+        for (const char* threads : kThreadCounts) {
             SCOPED_TRACE(std::string(c.what) + ", " + threads + " threads");
             std::vector<FileEntry> wanted = listed;
             std::vector<FileEntry> installed;
@@ -266,7 +266,7 @@ TEST_F(JudgingTest, FileCheckedAgainIsReadOnceAndEachFailedCheckIsReported)
     std::vector<FileEntry> listed = Listed();
     listed.push_back(listed[0]);
 
-    for (const char* threads : threadCounts) {
+    for (const char* threads : kThreadCounts) {
         SCOPED_TRACE(std::string(threads) + " threads");
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;
@@ -280,7 +280,7 @@ TEST_F(JudgingTest, FileCheckedAgainIsReadOnceAndEachFailedCheckIsReported)
 
     // Locked, it is reported by each check, each time with its exception.
     LockedFiles lockedFile({PathOf("a.dat")});
-    for (const char* threads : threadCounts) {
+    for (const char* threads : kThreadCounts) {
         SCOPED_TRACE(std::string(threads) + " threads, locked");
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;
@@ -311,7 +311,7 @@ TEST_F(JudgingTest, NamesOfOneFileInOtherLetterCasesAreJudgedAlike)
         listed.back().name = name;
     }
 
-    for (const char* threads : threadCounts) {
+    for (const char* threads : kThreadCounts) {
         SCOPED_TRACE(std::string(threads) + " threads");
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;

@@ -15,7 +15,7 @@ using velk::test::WriteBytes;
 
 namespace {
 
-const char md5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
+const char kMd5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
 
 class ReplacementTest : public velk::test::ReplacementFixture {
 protected:
@@ -205,7 +205,7 @@ TEST_F(ReplacementTest, EmptyFileIsJudgedByTheMd5OfNoBytes)
     std::vector<FileEntry> installed = wanted;
     ASSERT_EQ(wanted.size(), 2u);
     ASSERT_EQ(wanted[0].name, L"empty.dat");
-    EXPECT_EQ(wanted[0].md5, md5OfNothing);
+    EXPECT_EQ(wanted[0].md5, kMd5OfNothing);
 
     EXPECT_EQ(Replace(installed, wanted), UpdateResult::Updated);
     EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5("x")}));
@@ -247,8 +247,8 @@ TEST_F(ReplacementTest, Md5CheckOfAFileOnDisk)
     } cases[] = {
         {"a.bin", CString(ab0c.c_str()), true},
         {"a.bin", upper, false}, // exact comparison
-        {"a.bin", CString(md5OfNothing), false},
-        {"empty.bin", CString(md5OfNothing), true},
+        {"a.bin", CString(kMd5OfNothing), false},
+        {"empty.bin", CString(kMd5OfNothing), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -260,7 +260,7 @@ TEST_F(ReplacementTest, Md5CheckOfAFileOnDisk)
     EXPECT_TRUE(report.Problems().empty()); // a mismatch is nobody's report here
 
     std::string content = "kept:";
-    EXPECT_FALSE(engine->VerifyFileMD5Buffered(PathOf("missing.bin"), CString(md5OfNothing), content));
+    EXPECT_FALSE(engine->VerifyFileMD5Buffered(PathOf("missing.bin"), CString(kMd5OfNothing), content));
     EXPECT_EQ(content, "kept:");
     std::vector<ReceivedRecord> problems = report.Problems();
     ASSERT_EQ(problems.size(), 1u);

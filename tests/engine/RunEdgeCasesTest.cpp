@@ -144,7 +144,7 @@ TEST_F(RunEdgeCasesTest, LocalListThatCannotBeParsedCountsAsEmpty)
         EXPECT_EQ(Run(report), UpdateResult::Updated);
         EXPECT_EQ(Downloads().size(), 2u);
         EXPECT_TRUE(report.Problems().empty());
-        EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+        EXPECT_EQ(report.Steps(), velk::test::kFullRunSteps);
         // Without a previous list nothing is known to be obsolete.
         EXPECT_TRUE(fs::exists(appDir / "old.txt"));
         EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
@@ -246,7 +246,7 @@ TEST_F(RunEdgeCasesTest, UpdaterListedInAnotherLetterCaseIsNoEntryOfIt)
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+    EXPECT_EQ(report.Steps(), velk::test::kFullRunSteps);
     EXPECT_TRUE(report.batchFiles.empty());
     EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
     EXPECT_FALSE(fs::exists(appDir / "update.bat"));
@@ -338,7 +338,7 @@ TEST_F(RunEdgeCasesTest, ObsoleteFileThatCannotBeRemovedIsReportedWithItsExcepti
     EXPECT_NE(problems[0].message.Find(L"old.txt"), -1) << velk::test::CStringToUtf8(problems[0].message);
     EXPECT_TRUE(fs::exists(appDir / "old.txt"));
     EXPECT_EQ(ReadBytes(appDir / "new.txt"), "new");
-    EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+    EXPECT_EQ(report.Steps(), velk::test::kFullRunSteps);
 }
 
 // A driver whose setup leaves it missing ends the run with 2: the fetched

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::fullRunSteps;
+using velk::test::kFullRunSteps;
 using velk::test::Md5;
 using velk::test::ReadBytes;
 using velk::test::RecordingReport;
@@ -39,7 +39,7 @@ TEST_F(UpdateRunTest, FirstInstallFillsAnEmptyFolder)
     EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
     EXPECT_EQ(Downloads().size(), 4u);
 
-    EXPECT_EQ(report.Steps(), fullRunSteps);
+    EXPECT_EQ(report.Steps(), kFullRunSteps);
     EXPECT_TRUE(report.Problems().empty());
     ASSERT_EQ(report.restartNames.size(), 1u);
     EXPECT_EQ(report.restartNames[0], L"Velk.exe");
@@ -61,7 +61,7 @@ TEST_F(UpdateRunTest, SecondRunHasNothingToDo)
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::UpToDate);
     EXPECT_TRUE(Downloads().empty());
-    EXPECT_EQ(second.Steps(), fullRunSteps);
+    EXPECT_EQ(second.Steps(), kFullRunSteps);
     EXPECT_EQ(second.progress, (std::vector<std::pair<int, int>>{{-1, -1}}));
 }
 

@@ -22,11 +22,11 @@ protected:
     {
         TempFolderTest::SetUp();
         MakeFolder(L"App Folder");
-        env_ = std::make_unique<ScopedEnv>("ComSpec", VELK_CMD_PATH);
+        m_env = std::make_unique<ScopedEnv>("ComSpec", VELK_CMD_PATH);
     }
     void TearDown() override
     {
-        env_.reset();
+        m_env.reset();
         TempFolderTest::TearDown();
     }
 
@@ -61,7 +61,7 @@ protected:
     std::string Output() const { return ReadAll(L"out.txt"); }
     std::string Errors() const { return ReadAll(L"err.txt"); }
 
-    std::unique_ptr<ScopedEnv> env_;
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 TEST_F(CmdTest, UpdateBatchReplacesTheUpdaterAndRelaunchesIt)

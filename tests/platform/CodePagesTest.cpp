@@ -19,9 +19,9 @@ std::string Hex(std::string_view bytes)
 {
     std::string text;
     for (unsigned char b : bytes) {
-        static const char digits[] = "0123456789ABCDEF";
-        text += digits[b >> 4];
-        text += digits[b & 15];
+        static const char kDigits[] = "0123456789ABCDEF";
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
         text += ' ';
     }
     return text;
@@ -152,7 +152,7 @@ TEST(CodePagesTest, Utf8RoundTripsEveryCodePoint)
 // ---------------------------------------------------------------------------
 
 // 0x80-0x9F; the five undefined bytes map to the C1 control of that value.
-const wchar_t expected1252High[32] = {
+const wchar_t kExpected1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
@@ -164,7 +164,7 @@ TEST(CodePagesTest, Windows1252MapsEveryByteBothWays)
     std::wstring expected;
     for (int b = 1; b < 256; ++b) {
         bytes += static_cast<char>(b);
-        expected += b >= 0x80 && b <= 0x9F ? expected1252High[b - 0x80] : static_cast<wchar_t>(b);
+        expected += b >= 0x80 && b <= 0x9F ? kExpected1252High[b - 0x80] : static_cast<wchar_t>(b);
     }
     for (UINT codePage : {CP_ACP, CP_THREAD_ACP, CP_OEMCP, 1252u}) {
         SCOPED_TRACE(codePage);

@@ -23,10 +23,10 @@ constexpr DWORD kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
 // The user's locale: LC_ALL and LC_MESSAGES unset, LANG as given.
 class LocaleEnv {
 public:
-    explicit LocaleEnv(const char* lang) : env_({{"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", lang}}) {}
+    explicit LocaleEnv(const char* lang) : m_env({{"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", lang}}) {}
 
 private:
-    ScopedEnv env_;
+    ScopedEnv m_env;
 };
 
 // The message as the system code asks for it (0x1300, a buffer allocated by
@@ -43,7 +43,7 @@ std::wstring SystemMessage(DWORD code, DWORD language = kUserLanguage)
 }
 
 // Every code WinError.h names.
-const DWORD allCodes[] = {
+const DWORD kAllCodes[] = {
     // Win32
     ERROR_SUCCESS, ERROR_INVALID_FUNCTION, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
     ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY,
@@ -136,7 +136,7 @@ TEST(FormatMessageTest, EveryCodeHasItsOwnTextInBothLanguages)
 {
     std::set<std::wstring> english;
     std::set<std::wstring> french;
-    for (DWORD code : allCodes) {
+    for (DWORD code : kAllCodes) {
         SCOPED_TRACE(code);
         const std::wstring en = SystemMessage(code, kEnglish);
         const std::wstring fr = SystemMessage(code, kFrench);
@@ -152,8 +152,8 @@ TEST(FormatMessageTest, EveryCodeHasItsOwnTextInBothLanguages)
     }
     // Distinct codes read differently, except the HRESULTs that wrap a Win32
     // code (E_ACCESSDENIED, E_HANDLE, E_OUTOFMEMORY, E_INVALIDARG).
-    EXPECT_EQ(english.size(), std::size(allCodes) - 4);
-    EXPECT_EQ(french.size(), std::size(allCodes) - 4);
+    EXPECT_EQ(english.size(), std::size(kAllCodes) - 4);
+    EXPECT_EQ(french.size(), std::size(kAllCodes) - 4);
 }
 
 TEST(FormatMessageTest, Win32HresultsGiveTheTextOfTheirCode)

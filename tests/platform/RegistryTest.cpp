@@ -24,12 +24,12 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        registryFile_ = HostOf("machine.reg").string();
-        env_ = std::make_unique<ScopedEnv>("VELK_REGISTRY_FILE", registryFile_.c_str());
+        m_registryFile = HostOf("machine.reg").string();
+        m_env = std::make_unique<ScopedEnv>("VELK_REGISTRY_FILE", m_registryFile.c_str());
     }
     void TearDown() override
     {
-        env_.reset();
+        m_env.reset();
         TempFolderTest::TearDown();
     }
 
@@ -57,8 +57,8 @@ protected:
         return status;
     }
 
-    std::string registryFile_;
-    std::unique_ptr<ScopedEnv> env_;
+    std::string m_registryFile;
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 // --- the .reg text ---------------------------------------------------------------

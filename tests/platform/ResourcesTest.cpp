@@ -25,7 +25,7 @@ struct ExpectedString {
     const wchar_t* french;
 };
 
-const ExpectedString stringTable[] = {
+const ExpectedString kStringTable[] = {
     {102, L"VELK Updater",
      L"VELK Mise à jour"},
     {103, L"&Enterprise install code:",
@@ -243,7 +243,7 @@ TEST(StringTables, EveryTextInBothLanguages)
     };
     for (const auto& locale : locales) {
         ScopedEnv env = Locale(locale.locale);
-        for (const ExpectedString& s : stringTable) {
+        for (const ExpectedString& s : kStringTable) {
             SCOPED_TRACE(testing::Message() << locale.locale << " id " << s.id);
             EXPECT_EQ(Load(s.id), locale.french ? s.french : s.english);
         }
@@ -430,8 +430,8 @@ TEST(Resources, MainDialogTemplate)
     in.Byte();                          // charset
     EXPECT_EQ(in.Text(), L"MS Shell Dlg");
 
-    constexpr DWORD visible = 0x10000000, child = 0x40000000, tabStop = 0x00010000,
-                    border = 0x00800000, disabled = 0x08000000;
+    constexpr DWORD kVisible = 0x10000000, kChild = 0x40000000, kTabStop = 0x00010000,
+                    kBorder = 0x00800000, kDisabled = 0x08000000;
     const struct {
         DWORD id;
         const wchar_t* windowClass;
@@ -440,22 +440,22 @@ TEST(Resources, MainDialogTemplate)
         const wchar_t* text;
     } controls[] = {
         // hidden, SS_CENTER | SS_CENTERIMAGE
-        {IDC_STATUS, L"#130", 15, 125, 304, 15, child | 0x0201, L"Static"},
+        {IDC_STATUS, L"#130", 15, 125, 304, 15, kChild | 0x0201, L"Static"},
         // SS_RIGHT, WS_GROUP
-        {IDC_USERNAME_LABEL, L"#130", 15, 144, 123, 8, child | visible | 0x00020002, L"Utilisateur : "},
+        {IDC_USERNAME_LABEL, L"#130", 15, 144, 123, 8, kChild | kVisible | 0x00020002, L"Utilisateur : "},
         // ES_AUTOHSCROLL
-        {IDC_USERNAME, L"#129", 139, 143, 180, 12, child | visible | border | tabStop | 0x0080, L""},
+        {IDC_USERNAME, L"#129", 139, 143, 180, 12, kChild | kVisible | kBorder | kTabStop | 0x0080, L""},
         // hidden, PBS_SMOOTH | PBS_MARQUEE
-        {IDC_PROGRESS, L"msctls_progress32", 15, 147, 304, 23, child | border | 0x09, L""},
-        {IDC_PASSWORD_LABEL, L"#130", 15, 163, 123, 8, child | visible | 0x00020002, L"Mot de passe : "},
+        {IDC_PROGRESS, L"msctls_progress32", 15, 147, 304, 23, kChild | kBorder | 0x09, L""},
+        {IDC_PASSWORD_LABEL, L"#130", 15, 163, 123, 8, kChild | kVisible | 0x00020002, L"Mot de passe : "},
         // ES_PASSWORD | ES_AUTOHSCROLL
-        {IDC_PASSWORD, L"#129", 139, 161, 180, 12, child | visible | border | tabStop | 0x00A0, L""},
-        {IDC_PROGRESS_TEXT, L"#130", 15, 174, 304, 14, child | 0x0201, L"Static"},
+        {IDC_PASSWORD, L"#129", 139, 161, 180, 12, kChild | kVisible | kBorder | kTabStop | 0x00A0, L""},
+        {IDC_PROGRESS_TEXT, L"#130", 15, 174, 304, 14, kChild | 0x0201, L"Static"},
         // disabled, SS_LEFT
-        {IDC_VERSION, L"#130", 15, 205, 120, 9, child | visible | disabled, L"Version"},
+        {IDC_VERSION, L"#130", 15, 205, 120, 9, kChild | kVisible | kDisabled, L"Version"},
         // BS_DEFPUSHBUTTON
-        {1 /* IDOK */, L"#128", 139, 198, 88, 25, child | visible | tabStop | 0x0001, L"Mettre à jour"},
-        {2 /* IDCANCEL */, L"#128", 231, 198, 88, 25, child | visible | tabStop, L"Quitter"},
+        {1 /* IDOK */, L"#128", 139, 198, 88, 25, kChild | kVisible | kTabStop | 0x0001, L"Mettre à jour"},
+        {2 /* IDCANCEL */, L"#128", 231, 198, 88, 25, kChild | kVisible | kTabStop, L"Quitter"},
     };
     ASSERT_EQ(count, std::size(controls));
     for (const auto& c : controls) {

@@ -39,13 +39,13 @@ protected:
         MakeFolder(L"Windows");
         MakeFolder(L"Windows\\SysWOW64");
         MakeFolder(L"App Folder");
-        systemRoot_ = HostOf("Windows").string();
-        env_ = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
-            {"SystemRoot", systemRoot_.c_str()}, {"ComSpec", VELK_CMD_PATH}, {"PATHEXT", nullptr}});
+        m_systemRoot = HostOf("Windows").string();
+        m_env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
+            {"SystemRoot", m_systemRoot.c_str()}, {"ComSpec", VELK_CMD_PATH}, {"PATHEXT", nullptr}});
     }
     void TearDown() override
     {
-        env_.reset();
+        m_env.reset();
         TempFolderTest::TearDown();
     }
 
@@ -103,7 +103,7 @@ protected:
                                                                std::filesystem::perms::others_read |
                                                                std::filesystem::perms::others_exec);
         std::filesystem::permissions(HostOf("bin"), std::filesystem::perms::all);
-        pathWithFake_ = HostOf("bin").string() + ":/usr/bin:/bin";
+        m_pathWithFake = HostOf("bin").string() + ":/usr/bin:/bin";
     }
 
     // Runs `action` in a child process as the user nobody.
@@ -117,9 +117,9 @@ protected:
         return child.Result();
     }
 
-    std::string systemRoot_;
-    std::string pathWithFake_;
-    std::unique_ptr<ScopedEnv> env_;
+    std::string m_systemRoot;
+    std::string m_pathWithFake;
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 TEST_F(ShellExecuteTest, ProgramGetsItsParametersSplitAndItsFolder)
@@ -293,7 +293,7 @@ TEST_F(ShellExecuteTest, RunasRunsDirectlyWhenAlreadyRoot)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root";
     InstallFakePkexec("exec env -i \"$@\"\n");
-    ScopedEnv path("PATH", pathWithFake_.c_str());
+    ScopedEnv path("PATH", m_pathWithFake.c_str());
     MakeFile(L"rec.exe", velk::test::RecorderScript());
     ASSERT_EQ(RunAndWait(L"RunAs", L"rec.exe", L"x", nullptr), 0u);
     EXPECT_EQ(RecordOf(L"rec.exe").values["uid"], "0");
@@ -308,7 +308,7 @@ TEST_F(ShellExecuteTest, RunasGoesThroughPkexecWithTheLayersEnvironment)
     InstallFakePkexec("exec env -i \"$@\"\n");
     MakeFile(L"App Folder\\rec.exe", velk::test::RecorderScript(4));
     std::string registry = HostOf("machine.reg").string();
-    ScopedEnv env({{"PATH", pathWithFake_.c_str()}, {"VELK_REGISTRY_FILE", registry.c_str()},
+    ScopedEnv env({{"PATH", m_pathWithFake.c_str()}, {"VELK_REGISTRY_FILE", registry.c_str()},
                    {"VELK_PARENT_ONLY", "not passed"}, {"HOME", "/nonexistent"}});
     std::wstring folder = PathOf(L"App Folder");
     DWORD result = AsNobody([&] {
@@ -321,7 +321,7 @@ TEST_F(ShellExecuteTest, RunasGoesThroughPkexecWithTheLayersEnvironment)
     EXPECT_EQ(record.arguments, (std::vector<std::string>{"a", "b c"}));
     EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], "a \"b c\"");
     EXPECT_EQ(record.values["cwd"], HostOf("App Folder").string());
-    EXPECT_EQ(record.values["SystemRoot"], systemRoot_);
+    EXPECT_EQ(record.values["SystemRoot"], m_systemRoot);
     EXPECT_EQ(record.values["VELK_REGISTRY_FILE"], registry);
     EXPECT_EQ(record.values["VELK_PARENT_ONLY"], "");
     std::string pkexecArguments = ReadAll(L"bin\\pkexec.txt");
@@ -340,7 +340,7 @@ TEST_F(ShellExecuteTest, RunasFailsAsCancelledWhenElevationIsRefusedOrImpossible
     // The user declines: pkexec ends with 126 and nothing started.
     InstallFakePkexec("exit 126\n");
     {
-        ScopedEnv path("PATH", pathWithFake_.c_str());
+        ScopedEnv path("PATH", m_pathWithFake.c_str());
         EXPECT_EQ(AsNobody([&] { return RunAndWait(L"runas", L"rec.exe", nullptr, folder.c_str()); }),
                   ERROR_CANCELLED);
     }

@@ -202,14 +202,14 @@ TEST_F(CLogFileTest, ThrowsWhenTheFolderIsMissing)
 
 TEST_F(CLogFileTest, ThreadsWritingAtOnceEachWriteWholeEntries)
 {
-    constexpr int threadCount = 4;
-    constexpr int entriesPerThread = 200;
+    constexpr int kThreadCount = 4;
+    constexpr int kEntriesPerThread = 200;
     CLogFile log(Win("VelkUpdate.log"));
-    const wchar_t* categories[threadCount] = {L"T0", L"T1", L"T2", L"T3"};
+    const wchar_t* categories[kThreadCount] = {L"T0", L"T1", L"T2", L"T3"};
     std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
+    for (int t = 0; t < kThreadCount; ++t) {
         threads.emplace_back([&log, category = categories[t]] {
-            for (int i = 0; i < entriesPerThread; ++i)
+            for (int i = 0; i < kEntriesPerThread; ++i)
                 log.Write(CString(std::to_wstring(i)), category);
         });
     }
@@ -218,13 +218,13 @@ TEST_F(CLogFileTest, ThreadsWritingAtOnceEachWriteWholeEntries)
 
     std::map<std::wstring, int> next;
     const std::vector<Entry> entries = ReadEntries(LogPath());
-    EXPECT_EQ(entries.size(), static_cast<std::size_t>(threadCount * entriesPerThread));
+    EXPECT_EQ(entries.size(), static_cast<std::size_t>(kThreadCount * kEntriesPerThread));
     for (const Entry& entry : entries) {
         // Each thread's entries stand in the order it wrote them.
         EXPECT_EQ(entry.message, std::to_wstring(next[entry.category]++));
     }
     for (const wchar_t* category : categories)
-        EXPECT_EQ(next[category], entriesPerThread);
+        EXPECT_EQ(next[category], kEntriesPerThread);
 }
 
 TEST_F(CLogFileTest, AFileHeldOpenByAnotherProcessMakesWriteThrowAndStaysUnchanged)
@@ -272,12 +272,12 @@ TEST_F(CLogFileTest, AFileHeldOpenByAnotherProcessMakesWriteThrowAndStaysUnchang
 TEST_F(CLogFileTest, TwoProcessesWritingAtOnceLeaveOnlyWholeEntries)
 {
     // Each entry either goes in whole or fails with a sharing violation.
-    constexpr int attempts = 1000;
+    constexpr int kAttempts = 1000;
     const CString path = Win("VelkUpdate.log");
     const auto writeAll = [&path](const wchar_t* category) {
         CLogFile log(path);
         int written = 0;
-        for (int i = 0; i < attempts; ++i) {
+        for (int i = 0; i < kAttempts; ++i) {
             try {
                 log.Write(L"entry of a process", category);
                 ++written;

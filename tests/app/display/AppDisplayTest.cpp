@@ -28,15 +28,15 @@ using velk::test::Widget;
 // The main dialog with the command line a test gives.
 class CommandLineDialog : public CVelkUpdateDlg {
 public:
-    explicit CommandLineDialog(std::wstring commandLine) : commandLine_(std::move(commandLine))
+    explicit CommandLineDialog(std::wstring commandLine) : m_commandLine(std::move(commandLine))
     {
-        app_.m_lpCmdLine = commandLine_.data();
+        m_app.m_lpCmdLine = m_commandLine.data();
         SetSoftware(L"VELK");
     }
 
 private:
-    CWinApp app_;
-    std::wstring commandLine_;
+    CWinApp m_app;
+    std::wstring m_commandLine;
 };
 
 TEST(AppDisplayTest, DialogShowsItsTextsInEnglishAndFrench)

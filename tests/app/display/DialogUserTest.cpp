@@ -32,7 +32,7 @@ using velk::test::WaitFor;
 using velk::test::WindowsPath;
 
 // A product that says where and as whom it was started.
-constexpr const char* productScript =
+constexpr const char* kProductScript =
     "#!/bin/sh\nprintf '%s %s\\n' \"$(pwd)\" \"$(id -u)\" > started.txt\n";
 
 // The dialog's user and the updater run as the normal user: not elevated,
@@ -44,7 +44,7 @@ class DialogUserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server.Publish(product, productScript);
+        server.Publish(product, kProductScript);
         commandLine = "tester secret VELK " + product;
     }
 
@@ -145,7 +145,7 @@ TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
         AppFolder folder;
         RunScenario(folder.Path(), "UpdatesWithTheWindow");
 
-        EXPECT_EQ(ReadBytes(folder.Path() / product), productScript);
+        EXPECT_EQ(ReadBytes(folder.Path() / product), kProductScript);
         EXPECT_EQ(ReadBytes(folder.Path() / "Bin" / "velkdata.bin"), large);
         // The worker thread, the result, closed by the user once (the
         // Escape at the start was refused), then the last line.

@@ -63,9 +63,9 @@ std::string Shown(const CString& text)
 // and what each progress message made the window show.
 class UserDialog : public CVelkUpdateDlg {
 public:
-    UserDialog() : commandLine_(velk::test::Wide(Parameter("VELK_COMMAND_LINE")))
+    UserDialog() : m_commandLine(velk::test::Wide(Parameter("VELK_COMMAND_LINE")))
     {
-        app_.m_lpCmdLine = commandLine_.data();
+        m_app.m_lpCmdLine = m_commandLine.data();
         SetSoftware(L"VELK");
     }
 
@@ -109,8 +109,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CWinApp app_;
-    std::wstring commandLine_;
+    CWinApp m_app;
+    std::wstring m_commandLine;
 };
 
 BEGIN_MESSAGE_MAP(UserDialog, CVelkUpdateDlg)
