@@ -65,6 +65,16 @@ std::vector<CString> LogMessages(const fs::path& path)
     return messages;
 }
 
+std::vector<CString> Steps(const std::vector<LogEntry>& entries)
+{
+    std::vector<CString> steps;
+    for (const LogEntry& entry : entries) {
+        if (entry.message == L"Update step")
+            steps.push_back(entry.tag);
+    }
+    return steps;
+}
+
 CString Text(UINT id)
 {
     CString text;

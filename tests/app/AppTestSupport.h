@@ -1,5 +1,6 @@
 // Helpers of the application's tests: a temporary application folder made
-// current, the log read back entry by entry, string-table texts; with the
+// current, the log read back entry by entry and its steps, string-table
+// texts; with the
 // shared helpers for files, paths and waiting.
 #pragma once
 
@@ -27,6 +28,8 @@ struct LogEntry {
 std::vector<LogEntry> ReadLog(const std::filesystem::path& path);
 // The messages alone.
 std::vector<CString> LogMessages(const std::filesystem::path& path);
+// The tags of the step entries ("Update step") among `entries`, in order.
+std::vector<CString> Steps(const std::vector<LogEntry>& entries);
 
 // String `id` of the string table in the current language.
 CString Text(UINT id);

@@ -11,12 +11,12 @@
 
 #include <string>
 
+namespace velk::test {
 namespace {
 
 using ::testing::EndsWith;
-using velk::test::LogMessages;
 
-class ApplicationBoxesTest : public velk::test::DialogFixture {};
+class ApplicationBoxesTest : public DialogFixture {};
 
 TEST_F(ApplicationBoxesTest, RefusedValueIsLoggedAndShown)
 {
@@ -42,3 +42,4 @@ TEST_F(ApplicationBoxesTest, RefusedValueIsLoggedAndShown)
 }
 
 } // namespace
+} // namespace velk::test

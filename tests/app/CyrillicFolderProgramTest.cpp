@@ -1,29 +1,25 @@
 // The built updater in an application folder named in Cyrillic, which the
 // ANSI code page cannot write: it reads back the list it stored, so a
 // second run has nothing to do and a file the server dropped goes.
-#include "tests/app/AppTestSupport.h"
-#include "tests/common/LocalUpdateServer.h"
+#include "tests/app/ProgramFixture.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/RunSteps.h"
 
 #include <gtest/gtest.h>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::LogEntry;
-using velk::test::ProgramRun;
-using velk::test::ReadBytes;
-using velk::test::RunProgram;
 
-class CyrillicFolderProgramTest : public ::testing::Test {
+class CyrillicFolderProgramTest : public ProgramFixture {
 protected:
+    // The updater in a subfolder named in Cyrillic, not in the folder itself.
     void SetUp() override
     {
         app = folder.Path() / u8"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
         fs::create_directories(app);
-        exe = app / "VelkUpdate.exe";
-        fs::copy_file(VELK_APP_EXE, exe);
+        InstallUpdater(app);
     }
 
     int Run()
@@ -34,21 +30,8 @@ protected:
         return run.exitCode;
     }
 
-    std::size_t Downloads() const
-    {
-        std::size_t count = 0;
-        for (const velk::test::LoggedRequest& request : server.Requests())
-            count += request.kind == "md5" ? 1 : 0;
-        return count;
-    }
-
-    velk::test::EnglishUser english;
-    velk::test::ScopedEnv comSpec{"ComSpec", VELK_CMD_PATH};
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    velk::test::AppFolder folder;
+    ScopedEnv comSpec{"ComSpec", VELK_CMD_PATH};
     fs::path app;
-    fs::path exe;
 };
 
 TEST_F(CyrillicFolderProgramTest, SecondRunFindsNothingToDoAndAThirdDeletesWhatTheServerDropped)
@@ -58,24 +41,25 @@ TEST_F(CyrillicFolderProgramTest, SecondRunFindsNothingToDoAndAThirdDeletesWhatT
     server.Publish("Bin/old.dll", "soon obsolete");
 
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Downloads(), 3u);
+    EXPECT_EQ(Downloads().size(), 3u);
     EXPECT_EQ(ReadBytes(app / "Bin" / "velkcore.dll"), "core");
     ASSERT_TRUE(fs::exists(app / "version.xml"));
 
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Downloads(), 0u);
+    EXPECT_EQ(Downloads().size(), 0u);
 
     server.Remove("Bin/old.dll");
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Downloads(), 0u);
+    EXPECT_EQ(Downloads().size(), 0u);
     EXPECT_FALSE(fs::exists(app / "Bin" / "old.dll"));
     EXPECT_EQ(ReadBytes(app / "Bin" / "velkcore.dll"), "core");
 
     // Three whole runs in the folder's own log.
     std::size_t ends = 0;
-    for (const LogEntry& entry : velk::test::ReadLog(app / "VelkUpdate.log"))
+    for (const LogEntry& entry : ReadLog(app / "VelkUpdate.log"))
         ends += entry.tag == L"Fin de la mise à jour" ? 1 : 0;
     EXPECT_EQ(ends, 3u);
 }
 
 } // namespace
+} // namespace velk::test

@@ -8,14 +8,10 @@
 
 #include <filesystem>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::LogMessages;
-using velk::test::ReadBytes;
-using velk::test::Text;
-using velk::test::WaitFor;
-using velk::test::WriteBytes;
 
 // A product that says it was started, in the folder it was started from.
 void WriteProduct(const fs::path& path)
@@ -49,7 +45,7 @@ TEST(RestartBatchTest, TextWithEveryPercentDoubledAndSpecialCharactersEscaped)
     }
 }
 
-class DialogEndTest : public velk::test::DialogFixture {
+class DialogEndTest : public DialogFixture {
 protected:
     // The dialog, waiting (no password given: no start of its own), with
     // the end of a run posted by its callback.
@@ -148,7 +144,7 @@ TEST_F(DialogEndTest, LaunchedBatchFileEndsTheDialogAtTheResult)
     // The batch file moves a file, so that its run shows.
     WriteBytes(m_folder.Path() / "before.txt", "moved");
     WriteBytes(m_folder.Path() / "update.bat", "echo off\r\nMOVE before.txt after.txt\r\nEXIT");
-    const CString batch = velk::test::WindowsPath(m_folder.Path() / "update.bat");
+    const CString batch = WindowsPath(m_folder.Path() / "update.bat");
 
     Open(L"tester");
     m_dialog->GetProgressCallback()->RunBatchFile(batch, false);
@@ -194,3 +190,4 @@ TEST_F(DialogEndTest, CloseIsRefusedWhileARunIsUnderWay)
 }
 
 } // namespace
+} // namespace velk::test

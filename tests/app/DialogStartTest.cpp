@@ -15,19 +15,17 @@
 
 extern char** environ;
 
+namespace velk::test {
 namespace {
 
-using velk::test::LogMessages;
-using velk::test::Text;
-
-class DialogStartTest : public velk::test::DialogFixture {};
+class DialogStartTest : public DialogFixture {};
 
 TEST_F(DialogStartTest, WaitsWithoutAllCredentials)
 {
     for (const wchar_t* commandLine : {L"", L"tester", L"/install tester"}) {
         SCOPED_TRACE(testing::Message() << '[' << commandLine << ']');
         Open(commandLine);
-        EXPECT_EQ(velk::test::PumpMessages(), 0);
+        EXPECT_EQ(PumpMessages(), 0);
         EXPECT_FALSE(Ended());
         EXPECT_TRUE(ItemVisible(IDOK));
         EXPECT_FALSE(ItemVisible(IDC_PROGRESS));
@@ -58,7 +56,7 @@ TEST_F(DialogStartTest, ControlTextsAtInitialisation)
               50);
     Close();
 
-    velk::test::ScopedEnv french("LANG", "fr_FR.UTF-8");
+    ScopedEnv french("LANG", "fr_FR.UTF-8");
     Open(L"tester secret");
     m_dialog->GetWindowText(title);
     EXPECT_EQ(title, L"VELK Mise \x00e0 jour");
@@ -107,7 +105,7 @@ TEST_F(DialogStartTest, LogThatCannotBeOpenedEndsTheDialogBeforeAnyStart)
     EXPECT_EQ(m_dialog->GetProgressCallback(), nullptr);
     EXPECT_NE(error.find("VelkUpdate.log"), std::string::npos) << error;
     // The start that all credentials would have posted never comes.
-    EXPECT_EQ(velk::test::PumpMessages(), 0);
+    EXPECT_EQ(PumpMessages(), 0);
 }
 
 TEST_F(DialogStartTest, NoSecondStartWhileARunIsUnderWay)
@@ -138,9 +136,9 @@ TEST_F(DialogStartTest, RunningProductIsFoundByNameAndFolder)
     const CString wideName(name.c_str());
     Open((L"u p VELK " + std::wstring(wideName.GetString())).c_str());
     const auto processId = static_cast<DWORD>(pid);
-    EXPECT_TRUE(ProcessHasModulePath(processId, velk::test::WindowsPath(product)));
-    EXPECT_TRUE(ProcessHasModulePath(processId, velk::test::WindowsPath(product).MakeUpper()));
-    EXPECT_FALSE(ProcessHasModulePath(processId, velk::test::WindowsPath(m_folder.Path() / "V.exe")));
+    EXPECT_TRUE(ProcessHasModulePath(processId, WindowsPath(product)));
+    EXPECT_TRUE(ProcessHasModulePath(processId, WindowsPath(product).MakeUpper()));
+    EXPECT_FALSE(ProcessHasModulePath(processId, WindowsPath(m_folder.Path() / "V.exe")));
     // The tests run as root: elevated, any process of the name counts, in
     // any letter case; the executable given is watched.
     EXPECT_TRUE(m_dialog->IsProcessRunning(CString(wideName).MakeUpper()));
@@ -150,7 +148,8 @@ TEST_F(DialogStartTest, RunningProductIsFoundByNameAndFolder)
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     EXPECT_FALSE(m_dialog->IsProcessRunning(wideName));
-    EXPECT_FALSE(ProcessHasModulePath(processId, velk::test::WindowsPath(product)));
+    EXPECT_FALSE(ProcessHasModulePath(processId, WindowsPath(product)));
 }
 
 } // namespace
+} // namespace velk::test

@@ -1,35 +1,22 @@
 // The server's version list names the running updater itself: the program,
 // copied into an application folder, installs the product without fetching
 // its own executable, and a later run finds nothing to do.
-#include "tests/app/AppTestSupport.h"
-#include "tests/common/LocalUpdateServer.h"
+#include "tests/app/ProgramFixture.h"
 #include "tests/common/Md5Text.h"
 #include "tests/common/ProgramRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::Not;
-using velk::test::LogEntry;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReadLog;
-using velk::test::RunProgram;
 
-class ListedUpdaterTest : public ::testing::Test {
+class ListedUpdaterTest : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        exe = folder.Path() / "VelkUpdate.exe";
-        fs::copy_file(VELK_APP_EXE, exe);
-    }
-
-    std::vector<std::string> Downloads() const { return server.RequestValues("md5"); }
-
     // Runs the program silently; the log entries it added.
     std::vector<LogEntry> Run()
     {
@@ -51,12 +38,6 @@ protected:
         }
         EXPECT_TRUE(ended);
     }
-
-    velk::test::EnglishUser english;
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    velk::test::AppFolder folder;
-    fs::path exe;
 };
 
 TEST_F(ListedUpdaterTest, FirstInstallLeavesTheRunningUpdaterAloneAndTheNextRunFindsNothingToDo)
@@ -123,3 +104,4 @@ TEST_F(ListedUpdaterTest, TheRunningUpdaterSurvivesTheServerDroppingIt)
 }
 
 } // namespace
+} // namespace velk::test

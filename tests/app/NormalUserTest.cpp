@@ -2,11 +2,11 @@
 // the built program under "/silent" in a process that gave up root, with
 // the hand-over to a relaunch through "update.bat" ("runas" through a
 // stand-in for pkexec), and the dialog's watch of the running product.
+#include "platform/win32/posix/LayerEnvironment.h"
 #include "res/resource.h"
 #include "support/ProcessElevation.h"
-#include "platform/win32/posix/LayerEnvironment.h"
 #include "tests/app/DialogFixture.h"
-#include "tests/common/LocalUpdateServer.h"
+#include "tests/app/ProgramFixture.h"
 #include "tests/common/NormalUser.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/RunasStandIn.h"
@@ -24,19 +24,10 @@
 #include <cstdlib>
 #include <thread>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::GiveToNormalUser;
-using velk::test::LogEntry;
-using velk::test::NormalUser;
-using velk::test::ProgramOptions;
-using velk::test::ProgramRun;
-using velk::test::ReadBytes;
-using velk::test::ReadLog;
-using velk::test::RunasStandIn;
-using velk::test::WaitFor;
-using velk::test::WindowsPath;
 
 // The updater's own configuration, with the product's main file.
 std::string Config(const std::string& mainFile, const std::string& more = "")
@@ -67,22 +58,11 @@ std::vector<CString> Messages(const std::vector<LogEntry>& entries)
     return messages;
 }
 
-std::vector<CString> Steps(const std::vector<LogEntry>& entries)
-{
-    std::vector<CString> steps;
-    for (const LogEntry& entry : entries) {
-        if (entry.message == L"Update step")
-            steps.push_back(entry.tag);
-    }
-    return steps;
-}
-
-class NormalUserTest : public ::testing::Test {
+class NormalUserTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        exe = folder.Path() / "VelkUpdate.exe";
-        fs::copy_file(VELK_APP_EXE, exe);
+        ProgramFixture::SetUp();
         server.Publish("Velk.exe", "the product");
         server.Publish("Bin/velkcore.dll", std::string(7000, 'd'));
     }
@@ -95,7 +75,7 @@ protected:
         ProgramOptions options;
         options.asNormalUser = true;
         options.timeoutSeconds = 60;
-        return velk::test::RunProgram(folder.Path(), program, arguments, options);
+        return RunProgram(folder.Path(), program, arguments, options);
     }
 
     // Waits until the log holds `count` ended runs.
@@ -103,7 +83,7 @@ protected:
     {
         return WaitFor(
             [&] {
-                std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+                std::vector<CString> messages = LogMessages(folder.Log());
                 return static_cast<std::size_t>(std::count(messages.begin(), messages.end(),
                                                            CString(L"Closing updater main window."))) >=
                        count;
@@ -111,12 +91,7 @@ protected:
             std::chrono::seconds(60));
     }
 
-    velk::test::EnglishUser english;
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    velk::test::NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
-    velk::test::AppFolder folder;
-    fs::path exe;
+    NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
 };
 
 TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
@@ -139,7 +114,7 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     const CString windowsFolder = WindowsPath(folder.Path());
     const fs::path batch = folder.Path() / "update.bat";
     EXPECT_EQ(ReadBytes(batch), "echo off\r\nPING 127.0.0.1 -n 1 -w 2000 >NUL\r\ncd /d \"" +
-                                    velk::test::CStringToUtf8(windowsFolder) +
+                                    CStringToUtf8(windowsFolder) +
                                     "\"\r\nVelkUpdate.exe tester secret VELK Velk.exe /silent\r\n"
                                     "EXIT");
 
@@ -153,7 +128,7 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
         expected.push_back(setting);
     expected.insert(expected.end(), {"/bin/sh", "-c", "printf x >\"$0\" && exec \"$@\"",
                                      "<start signal>", access.CommandInterpreter().string(), "/c",
-                                     velk::test::CStringToUtf8(WindowsPath(batch))});
+                                     CStringToUtf8(WindowsPath(batch))});
     // The settings stand in the order of the caller's environment.
     const std::size_t settings = 3;
     const std::size_t settingsEnd = expected.size() - 7;
@@ -210,7 +185,7 @@ TEST_F(NormalUserTest, WithoutPkexecTheElevatedHandOverFails)
     // the updater logs the hand-over and ends, and nothing runs after it.
     server.Publish("VelkUpdate.xml", Config("VelkV3.exe"));
     server.PublishExtra("VelkUpdate.exe", ReadBytes(exe));
-    velk::test::ScopedEnv path("PATH", "/nonexistent");
+    ScopedEnv path("PATH", "/nonexistent");
 
     ProgramRun run = RunAsNormalUser(exe, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 0) << run.error;
@@ -280,7 +255,7 @@ TEST_F(NormalUserTest, OtherExecutableNameHandsOverToTheConfiguredUpdater)
 // The running product, watched by a standard updater
 // ---------------------------------------------------------------------------
 
-class NormalUserProductTest : public velk::test::DialogFixture {
+class NormalUserProductTest : public DialogFixture {
 protected:
     // A copy of sleep named `name` in `where`, started by root or by the
     // normal user.
@@ -294,7 +269,7 @@ protected:
                                      fs::perms::others_read | fs::perms::others_exec);
         const pid_t pid = fork();
         if (pid == 0) {
-            if (!asNormalUser || velk::test::BecomeNormalUser())
+            if (!asNormalUser || BecomeNormalUser())
                 execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -343,11 +318,11 @@ TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWa
         {rootProduct, false},   // runs here, but its modules cannot be read
         {"", false},
     };
-    EXPECT_TRUE(velk::test::PassesAsNormalUser([&] {
+    EXPECT_TRUE(PassesAsNormalUser([&] {
         EXPECT_FALSE(IsProcessElevated());
         for (const Case& c : cases) {
             SCOPED_TRACE(c.executable);
-            Open(velk::test::Wide("u p VELK " + c.executable).c_str());
+            Open(Wide("u p VELK " + c.executable).c_str());
             EXPECT_EQ(m_dialog->IsApplicationRunning(), c.running);
             Close();
         }
@@ -359,11 +334,11 @@ TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWa
 
     // The product started here by the user counts, whatever the letter case.
     Start(app, product, true);
-    EXPECT_TRUE(velk::test::PassesAsNormalUser([&] {
-        Open(velk::test::Wide("u p VELK " + product).c_str());
+    EXPECT_TRUE(PassesAsNormalUser([&] {
+        Open(Wide("u p VELK " + product).c_str());
         EXPECT_TRUE(m_dialog->IsApplicationRunning());
         Close();
-        CString upper(velk::test::Wide(product).c_str());
+        CString upper(Wide(product).c_str());
         upper.MakeUpper();
         Open((L"u p VELK " + upper).GetString());
         EXPECT_TRUE(m_dialog->IsApplicationRunning());
@@ -372,3 +347,4 @@ TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWa
 }
 
 } // namespace
+} // namespace velk::test

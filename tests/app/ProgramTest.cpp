@@ -2,8 +2,7 @@
 // folder, run there against the local update server; what it did is read
 // from the folder, its exit status and its log.
 #include "res/resource.h"
-#include "tests/app/AppTestSupport.h"
-#include "tests/common/LocalUpdateServer.h"
+#include "tests/app/ProgramFixture.h"
 #include "tests/common/Md5Text.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/RunSteps.h"
@@ -20,42 +19,14 @@
 
 extern char** environ;
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using velk::test::AppFolder;
-using velk::test::kFullRunSteps;
-using velk::test::LogEntry;
-using velk::test::Md5;
-using velk::test::ProgramRun;
-using velk::test::ReadBytes;
-using velk::test::ReadLog;
-using velk::test::RunProgram;
-using velk::test::Text;
-using velk::test::WaitFor;
-using velk::test::WindowsPath;
-using velk::test::WriteBytes;
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        exe = folder.Path() / "VelkUpdate.exe";
-        fs::copy_file(VELK_APP_EXE, exe);
-    }
-
-    // The tags of the step entries among `entries`, in order.
-    static std::vector<CString> Steps(const std::vector<LogEntry>& entries)
-    {
-        std::vector<CString> steps;
-        for (const LogEntry& entry : entries) {
-            if (entry.message == L"Update step")
-                steps.push_back(entry.tag);
-        }
-        return steps;
-    }
-
     // The first entry of a run: the command line.
     CString CommandLineEntry(const CString& user, const CString& password, const CString& software,
                              const CString& executable, const CString& options) const
@@ -64,16 +35,6 @@ protected:
                L"\r\n    Password: " + password + L"\r\n        Software: " + software +
                L"\r\n    Executable: " + executable + L"\r\n        Options: " + options +
                L"\r\n";
-    }
-
-    std::vector<std::string> Downloads() const
-    {
-        std::vector<std::string> values;
-        for (const velk::test::LoggedRequest& request : server.Requests()) {
-            if (request.kind == "md5")
-                values.push_back(request.value);
-        }
-        return values;
     }
 
     void PublishProduct()
@@ -90,12 +51,7 @@ protected:
         EXPECT_EQ(ReadBytes(folder.Path() / "Data" / "Templates" / "invoice.tpl"), "invoice");
     }
 
-    velk::test::EnglishUser english;
-    velk::test::ScopedEnv comSpec{"ComSpec", VELK_CMD_PATH};
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    AppFolder folder;
-    fs::path exe;
+    ScopedEnv comSpec{"ComSpec", VELK_CMD_PATH};
 };
 
 TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
@@ -165,7 +121,7 @@ TEST_F(ProgramTest, SilentExitStatusTellsFailureFromSuccess)
         fs::remove(folder.Log());
         ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent");
         EXPECT_EQ(run.exitCode, c.status);
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages[messages.size() - 2],
                   L"Update completed with state: " + CString(c.state) + L"\r\n");
@@ -177,7 +133,7 @@ TEST_F(ProgramTest, BasicModeIsRefused)
     PublishProduct();
     ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent /BASIC");
     EXPECT_EQ(run.exitCode, 4); // no run: not completed
-    std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+    std::vector<CString> messages = LogMessages(folder.Log());
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0],
               CommandLineEntry(L"tester", L"********", L"VELK", L"Velk.exe", L"/silent /BASIC"));
@@ -195,7 +151,7 @@ TEST_F(ProgramTest, RunFromAnotherFolderIsRefused)
     fs::create_directories(other);
     ProgramRun run = RunProgram(other, exe, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 4);
-    std::vector<CString> messages = velk::test::LogMessages(other / "VelkUpdate.log");
+    std::vector<CString> messages = LogMessages(other / "VelkUpdate.log");
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1], Text(IDS_WRONG_START_FOLDER));
     EXPECT_EQ(messages[2], L"Closing updater main window.");
@@ -228,7 +184,7 @@ TEST_F(ProgramTest, RefusedLongUserNameDoesNotStartTheRun)
     ProgramRun run = RunProgram(folder.Path(), exe, user + " secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.error, "");
-    std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+    std::vector<CString> messages = LogMessages(folder.Log());
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1], L"Please enter no more than 50 characters.");
     EXPECT_EQ(messages[2], L"Closing updater main window.");
@@ -298,7 +254,7 @@ TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
     // last line.
     auto closings = [&] {
         int count = 0;
-        for (const CString& message : velk::test::LogMessages(folder.Log()))
+        for (const CString& message : LogMessages(folder.Log()))
             count += message == L"Closing updater main window." ? 1 : 0;
         return count;
     };
@@ -346,3 +302,4 @@ TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
 }
 
 } // namespace
+} // namespace velk::test

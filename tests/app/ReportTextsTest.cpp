@@ -11,12 +11,8 @@
 
 #include <stdexcept>
 
+namespace velk::test {
 namespace {
-
-using velk::test::AppFolder;
-using velk::test::EnglishUser;
-using velk::test::ReadLog;
-using velk::test::Text;
 
 ReportRecord Record(int kind, const CString& data, DWORD lastError = 0)
 {
@@ -198,7 +194,7 @@ TEST_F(ReportTextsTest, ResultTexts)
 
 TEST_F(ReportTextsTest, FrenchTextsComeFromTheFrenchTable)
 {
-    velk::test::ScopedEnv french("LANG", "fr_FR.UTF-8");
+    ScopedEnv french("LANG", "fr_FR.UTF-8");
     EXPECT_EQ(MakeReportText(Record(14, L"a.txt")), L"Impossible de supprimer le fichier a.txt.");
     EXPECT_EQ(GetUpdateResultText(404), L"Code d'\x00e9tat : 404");
 }
@@ -207,7 +203,7 @@ TEST(ReportProgressCallbackTest, ReportWritesOneEntryWithTheTagAsCategory)
 {
     EnglishUser english;
     AppFolder folder;
-    CLogFile log(velk::test::WindowsPath(folder.Log()));
+    CLogFile log(WindowsPath(folder.Log()));
     CReportProgressCallback callback(nullptr, &log);
 
     ReportRecord step = Record(2, L"");
@@ -216,7 +212,7 @@ TEST(ReportProgressCallbackTest, ReportWritesOneEntryWithTheTagAsCategory)
     callback.Report(Record(2, L"")); // no tag: no category
     callback.Report(Record(13, L"C:\\App\\a.dll", 5));
 
-    std::vector<velk::test::LogEntry> entries = ReadLog(folder.Log());
+    std::vector<LogEntry> entries = ReadLog(folder.Log());
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].tag, L"ParseXMLMAJ");
     EXPECT_EQ(entries[0].message, L"Update step");
@@ -337,3 +333,4 @@ TEST(ReportProgressCallbackTest, OneByteCountAtATimeAndTheLastOneAlwaysGoes)
 }
 
 } // namespace
+} // namespace velk::test

@@ -9,13 +9,10 @@
 #include <filesystem>
 #include <string>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::ReadBytes;
-using velk::test::WaitFor;
-using velk::test::WindowsPath;
-using velk::test::WriteBytes;
 
 // Records its arguments in "<itself>.txt" and copies the batch file it is
 // given (/c C:\...\Restart.bat) to "<itself>.bat".
@@ -25,7 +22,7 @@ constexpr const char* kInterpreterScript =
     "cp \"$batch\" \"$0.tmp\" && mv \"$0.tmp\" \"$0.bat\"\n"
     "printf '%s\\n' \"$@\" > \"$0.txt\"\n";
 
-class RestartThroughExplorerTest : public velk::test::DialogFixture {
+class RestartThroughExplorerTest : public DialogFixture {
 protected:
     void SetUp() override
     {
@@ -54,35 +51,36 @@ protected:
 
     fs::path interpreter;
     // explorer.exe runs as the caller: no desktop user to go back to.
-    velk::test::ScopedEnv environment{{"PKEXEC_UID", nullptr}, {"SUDO_UID", nullptr}};
+    ScopedEnv environment{{"PKEXEC_UID", nullptr}, {"SUDO_UID", nullptr}};
 };
 
 TEST_F(RestartThroughExplorerTest, AnEarlierBatchFileIsOverwritten)
 {
-    velk::test::ScopedEnv comSpecVariable("ComSpec", interpreter.c_str());
+    ScopedEnv comSpecVariable("ComSpec", interpreter.c_str());
     const fs::path app = m_folder.Path() / "App";
     WriteBytes(app / "Restart.bat", std::string(400, 'x') + "\r\nEXIT");
 
     FinishIn(app, L"Velk.exe");
-    const std::string expected = "CD /D " + velk::test::CStringToUtf8(WindowsPath(app)) +
+    const std::string expected = "CD /D " + CStringToUtf8(WindowsPath(app)) +
                                  "\r\nstart Velk.exe\r\ndel Restart.bat\r\nEXIT";
     EXPECT_EQ(BatchRun(), expected);
     EXPECT_EQ(ReadBytes(interpreter.string() + ".txt"),
-              "/c\n" + velk::test::CStringToUtf8(WindowsPath(app / "Restart.bat")) + "\n");
+              "/c\n" + CStringToUtf8(WindowsPath(app / "Restart.bat")) + "\n");
 }
 
 TEST_F(RestartThroughExplorerTest, TextIsWrittenInTheAnsiCodePage)
 {
     // A folder and a product name with "%", a letter of the code page and
     // letters outside it: "%%", the code page's byte, and "?" each.
-    velk::test::ScopedEnv comSpecVariable("ComSpec", interpreter.c_str());
+    ScopedEnv comSpecVariable("ComSpec", interpreter.c_str());
     const fs::path app = m_folder.Path() / "Caf\xc3\xa9 100% \xd0\x9f\xd1\x80\xd0\xbe";
     FinishIn(app, L"\x0412\x0435\x043b\x043a%.exe");
 
-    std::string folder = velk::test::CStringToUtf8(WindowsPath(m_folder.Path()));
+    std::string folder = CStringToUtf8(WindowsPath(m_folder.Path()));
     const std::string expected = "CD /D " + folder + "\\Caf\xe9 100%% ???\r\n" +
                                  "start ????%%.exe\r\ndel Restart.bat\r\nEXIT";
     EXPECT_EQ(BatchRun(), expected);
 }
 
 } // namespace
+} // namespace velk::test

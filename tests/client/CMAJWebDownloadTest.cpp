@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kLoginForm = "login=tester&motdepasse=secret&logiciel=VELK";
-
 // "/tmp/x/App" => "C:/tmp/x/App": the Windows form, with "/" kept.
 CString WindowsForm(const fs::path& path)
 {

@@ -2,9 +2,8 @@
 // through its proxy.
 #include "client/CMAJWeb.h"
 
+#include "tests/client/WebFixture.h"
 #include "tests/common/CStringPrinter.h"
-#include "tests/common/LocalUpdateServer.h"
-#include "tests/common/RecordingReport.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +12,6 @@
 
 namespace velk::test {
 namespace {
-
-const std::string kLoginForm = "login=tester&motdepasse=secret&logiciel=VELK";
 
 // The system's text of a WinINet code.
 CString SystemText(DWORD code)
@@ -41,13 +38,7 @@ void ExpectGeneralError(const RecordingReport& report, const wchar_t* tag, const
     EXPECT_EQ(SystemText(internetError), r.message);
 }
 
-class CMAJWebRequestTest : public ::testing::Test {
-protected:
-    LocalUpdateServer server;
-    ScopedServerEnvironment environment{server};
-    RecordingReport report;
-    CMAJWeb web{L"tester", L"secret", L"VELK", &report};
-};
+class CMAJWebRequestTest : public WebFixture {};
 
 // ---------------------------------------------------------------------------
 // The request on the wire

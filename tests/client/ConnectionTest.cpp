@@ -4,9 +4,8 @@
 #include "client/CMAJWeb.h"
 
 #include "tests/client/DownloadFixture.h"
+#include "tests/client/WebFixture.h"
 #include "tests/common/CStringPrinter.h"
-#include "tests/common/LocalUpdateServer.h"
-#include "tests/common/RecordingReport.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +20,7 @@
 namespace velk::test {
 namespace {
 
-class ConnectionTest : public ::testing::Test {
-protected:
-    LocalUpdateServer server;
-    ScopedServerEnvironment environment{server};
-    RecordingReport report;
-    CMAJWeb web{L"tester", L"secret", L"VELK", &report};
-};
+class ConnectionTest : public WebFixture {};
 
 TEST_F(ConnectionTest, ARunsLaterRequestsResumeTheTlsSessionOfItsFirst)
 {

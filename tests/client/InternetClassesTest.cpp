@@ -13,8 +13,6 @@
 namespace velk::test {
 namespace {
 
-const std::string kLoginForm = "login=tester&motdepasse=secret&logiciel=VELK";
-
 class InternetClassesTest : public ::testing::Test {
 protected:
     // One request to the server root of the default host.

@@ -3,6 +3,7 @@
 // file that the registry names, its variables expanded.
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "tests/common/PeFixtures.h"
 #include "tests/engine/MachineFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using velk::test::CStringToUtf8;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::WindowsPath;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 constexpr const char* kClsid = "{0A1B2C3D-0000-4000-8000-00000000AC02}";
-
-std::string Fixture(const char* name)
-{
-    return ReadBytes(fs::path(VELK_SOURCE_DIR) / "tests" / "fixtures" / "pe" / name);
-}
 
 // The .reg section that registers `server` for kClsid in the 32-bit view,
 // as REG_EXPAND_SZ (hex(2): its UTF-16LE bytes and the NUL).
@@ -45,16 +37,16 @@ std::string ExpandServerSection(const std::string& server)
 // regsvr32: "/s FILE" writes `section` into the registry, whatever FILE is.
 std::string Regsvr32Writing(const std::string& section)
 {
-    return velk::test::RecordingPrologue() + "[ \"$1\" = /s ] || exit 3\n"
+    return RecordingPrologue() + "[ \"$1\" = /s ] || exit 3\n"
            "cat >> \"$VELK_REGISTRY_FILE\" <<'REG'\n\r\n" + section + "REG\nexit 0\n";
 }
 
-class ActiveXRegistrationFormsTest : public velk::test::MachineFixture {
+class ActiveXRegistrationFormsTest : public MachineFixture {
 protected:
     int UpdateControl(const CString& systemRoot)
     {
         const std::string root = CStringToUtf8(systemRoot);
-        velk::test::ScopedEnv env("SystemRoot", root.c_str());
+        ScopedEnv env("SystemRoot", root.c_str());
         CSoftwareUpdater engine(&params, &report);
         engine.SetConfig(std::make_unique<CVelkUpdateConfig>(
             "<VelkUpdate><UpdaterFile>VelkUpdater</UpdaterFile><SystemActiveX><File ClsId=\"" +
@@ -78,7 +70,7 @@ protected:
 
 TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedOnItsFile)
 {
-    server.PublishExtra("ctl.ocx", Fixture("version-2.0.0.0.dll"));
+    server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     for (const char* windowsName : {"Windows", "Win dows"}) {
         const fs::path root = machine / windowsName;
         fs::create_directories(root / "SysWOW64");
@@ -87,7 +79,7 @@ TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedO
             const char* title;
             std::string section;
         } cases[] = {
-            {"REG_SZ", velk::test::ServerSection(kClsid, CStringToUtf8(target))},
+            {"REG_SZ", ServerSection(kClsid, CStringToUtf8(target))},
             {"REG_EXPAND_SZ", ExpandServerSection("%SystemRoot%\\SysWoW64\\Ctl.ocx")},
             {"REG_EXPAND_SZ, variable in other letters", ExpandServerSection("%systemroot%\\SysWOW64\\ctl.OCX")},
         };
@@ -100,7 +92,7 @@ TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedO
 
             EXPECT_EQ(UpdateControl(WindowsPath(root)), UpdateResult::Updated);
             EXPECT_TRUE(report.Problems().empty());
-            std::vector<velk::test::StandInRun> runs = velk::test::RunsOf(root / "SysWOW64" / "regsvr32.exe");
+            std::vector<StandInRun> runs = RunsOf(root / "SysWOW64" / "regsvr32.exe");
             ASSERT_FALSE(runs.empty());
             EXPECT_EQ(runs.back().arguments, (std::vector<std::string>{"/s", CStringToUtf8(target)}));
         }
@@ -109,18 +101,18 @@ TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedO
 
 TEST_F(ActiveXRegistrationFormsTest, ExpandedFileThatIsMissingOrTheApplicationsOwnIsARegistryError)
 {
-    server.PublishExtra("ctl.ocx", Fixture("version-2.0.0.0.dll"));
+    server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     // The application's own copy, recent enough: it must not count.
-    WriteBytes(appDir / "Ctl.ocx", Fixture("version-2.0.0.0.dll"));
+    WriteBytes(appDir / "Ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     const std::string app = CStringToUtf8(params.applicationFolder);
-    velk::test::ScopedEnv env("VELK_TEST_APP_FOLDER", app.c_str());
+    ScopedEnv env("VELK_TEST_APP_FOLDER", app.c_str());
     const struct {
         const char* title;
         std::string section;
     } cases[] = {
         {"an unknown variable", ExpandServerSection("%VELK_NO_SUCH_ROOT%\\SysWoW64\\Ctl.ocx")},
         {"the application folder", ExpandServerSection("%VELK_TEST_APP_FOLDER%\\Ctl.ocx")},
-        {"text that names a variable", velk::test::ServerSection(kClsid, "%SystemRoot%\\SysWoW64\\Ctl.ocx")},
+        {"text that names a variable", ServerSection(kClsid, "%SystemRoot%\\SysWoW64\\Ctl.ocx")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -133,3 +125,4 @@ TEST_F(ActiveXRegistrationFormsTest, ExpandedFileThatIsMissingOrTheApplicationsO
 }
 
 } // namespace
+} // namespace velk::test

@@ -1,5 +1,7 @@
 // Update runs whose server list names the configuration "VelkUpdate.xml",
 // end to end against the local update server, on a real application folder.
+#include "tests/common/PeFixtures.h"
+#include "tests/common/RunSteps.h"
 #include "tests/engine/MachineFixture.h"
 
 #include <gmock/gmock.h>
@@ -8,12 +10,8 @@
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::Not;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 // A configuration naming the updater "VelkUpdater", with more elements.
@@ -24,31 +22,7 @@ std::string Config(const std::string& elements = "")
            elements + "</VelkUpdate>\n";
 }
 
-// The steps of a configured run that reaches its end, when the running
-// program is not the updater and the server lists no updater.
-const std::vector<CString> kConfiguredRunSteps = {
-    L"Construction CMAJWeb",
-    L"GetVersionXML",
-    L"ParseXMLMAJ",
-    L"Is64BitOs",
-    L"IsUsingVelkUpdateXml",
-    L"GetVelkUpdateXml",
-    L"make_unique<CVelkUpdateConfig>",
-    L"CheckSelfUpdate",
-    L"Changement d'exécutable de mise à jour",
-    L"AddStandardFiles",
-    L"std::sort",
-    L"ParseXMLLocal",
-    L"MettreAJour",
-    L"Réussite de IsUpdateSuccess",
-    L"UpdateSystemActiveXFiles",
-    L"UpdateSqlDrivers",
-    L"UpdateExecutableLocation",
-    L"DeleteObsoleteFiles",
-    L"Fin de la mise à jour",
-};
-
-class ConfiguredRunTest : public velk::test::MachineFixture {
+class ConfiguredRunTest : public MachineFixture {
 protected:
     // A folder beside the application folder, removed at the end.
     fs::path Outside()
@@ -149,10 +123,7 @@ TEST_F(ConfiguredRunTest, ConfigurationThatFailsItsDigestIsADownloadError)
         server.ClearLog();
         RecordingReport report;
         EXPECT_EQ(Run(report), UpdateResult::DownloadError);
-        std::vector<CString> steps = report.Steps();
-        ASSERT_GE(steps.size(), 2u);
-        EXPECT_EQ(steps[steps.size() - 2], L"GetVelkUpdateXml");
-        EXPECT_EQ(steps.back(), L"Erreur de GetVelkUpdateXml");
+        ExpectFailedAt(report, L"GetVelkUpdateXml");
         std::vector<ReceivedRecord> problems = report.Problems();
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].kind, ReportKind::ChecksumError);
@@ -205,7 +176,7 @@ TEST_F(ConfiguredRunTest, CleanUpDeletesEverythingUnlistedAndNotPermanent)
     fs::create_directories(appDir / "Data" / "EmptySub");
     fs::create_directories(appDir / "Vide");
     WriteBytes(appDir / "Locked" / "Inner" / "ro.txt", "read-only");
-    velk::test::MakeReadOnly(appDir / "Locked" / "Inner" / "ro.txt");
+    MakeReadOnly(appDir / "Locked" / "Inner" / "ro.txt");
 
     // Links to things outside the folder are never followed.
     fs::path outside = Outside();
@@ -334,17 +305,16 @@ TEST_F(ConfiguredRunTest, ClosingStepsTogetherEndWithTheLargerResult)
         "Arguments=\"/qn\" IsWin64=\"true\">Driver.msi</File></ODBCDrivers>"
         "<SystemActiveX><File ClsId=\"" + std::string(clsid) +
         "\" Source=\"ctl.ocx\" Version=\"2.0\">Ctl.ocx</File></SystemActiveX>");
-    const std::string control = ReadBytes(fs::path(VELK_SOURCE_DIR) / "tests" / "fixtures" / "pe" /
-                                          "version-2.0.0.0.dll");
+    const std::string control = PeFixture("version-2.0.0.0.dll");
     server.Publish("VelkUpdate.xml", config);
     server.Publish("readme.txt", "read me\n");
     server.PublishExtra("driver.msi", "driver package");
     server.PublishExtra("ctl.ocx", control);
     fs::path msiexec = InstallStandIn(
-        "msiexec.exe", velk::test::MsiexecScript(velk::test::DriverVersionSection("SQL Driver", "11.0")));
-    fs::path regsvr32 = InstallStandIn("regsvr32.exe", velk::test::Regsvr32Script(clsid, false));
-    velk::test::WriteShortcut(publicDesktop / "Velk.lnk", params.applicationFolder + L"\\Velk.exe");
-    const CString target = velk::test::WindowsPath(windows) + L"\\SysWoW64\\Ctl.ocx";
+        "msiexec.exe", MsiexecScript(DriverVersionSection("SQL Driver", "11.0")));
+    fs::path regsvr32 = InstallStandIn("regsvr32.exe", Regsvr32Script(clsid, false));
+    WriteShortcut(publicDesktop / "Velk.lnk", params.applicationFolder + L"\\Velk.exe");
+    const CString target = WindowsPath(windows) + L"\\SysWoW64\\Ctl.ocx";
     const CString setup = params.applicationFolder + L"\\Setups\\Driver.msi";
 
     RecordingReport first;
@@ -378,14 +348,14 @@ TEST_F(ConfiguredRunTest, ClosingStepsTogetherEndWithTheLargerResult)
     EXPECT_EQ(problems[1].kind, ReportKind::RegistryOpenError); // the driver before its setup
     EXPECT_EQ(problems[1].lastError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
-    std::vector<velk::test::StandInRun> setups = velk::test::RunsOf(msiexec);
+    std::vector<StandInRun> setups = RunsOf(msiexec);
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_EQ(setups[0].arguments,
-              (std::vector<std::string>{"/i", velk::test::CStringToUtf8(setup),
+              (std::vector<std::string>{"/i", CStringToUtf8(setup),
                                         "APPGUID={01234567-89AB-CDEF-0123-456789ABCDEF}", "/qn"}));
-    ASSERT_EQ(velk::test::RunsOf(regsvr32).size(), 1u);
+    ASSERT_EQ(RunsOf(regsvr32).size(), 1u);
     EXPECT_EQ(ReadBytes(systemFolder / "Ctl.ocx"), control);
-    velk::test::ShortcutState shortcut = velk::test::ReadShortcut(publicDesktop / "Velk.lnk");
+    ShortcutState shortcut = ReadShortcut(publicDesktop / "Velk.lnk");
     EXPECT_EQ(shortcut.target, params.applicationFolder + L"\\New.exe");
     EXPECT_EQ(shortcut.iconIndex, 2);
     // The unregistered control is kept, and so are the fetched setups.
@@ -395,7 +365,7 @@ TEST_F(ConfiguredRunTest, ClosingStepsTogetherEndWithTheLargerResult)
     EXPECT_EQ(ReadBytes(appDir / "Setups" / "Ctl.ocx"), control);
 
     // regsvr32 now works; the cached control is not fetched again.
-    InstallStandIn("regsvr32.exe", velk::test::Regsvr32Script(clsid));
+    InstallStandIn("regsvr32.exe", Regsvr32Script(clsid));
     server.ClearLog();
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::Updated);
@@ -405,9 +375,10 @@ TEST_F(ConfiguredRunTest, ClosingStepsTogetherEndWithTheLargerResult)
     EXPECT_THAT(second.Steps(), Not(Contains(CString(L"IsPermanentDirectory"))));
     EXPECT_THAT(second.Steps(),
                 Not(Contains(CString(L"UpdateExecutableLocation \u2014 Desktop links updated"))));
-    EXPECT_EQ(velk::test::RunsOf(msiexec).size(), 1u);
-    EXPECT_EQ(velk::test::RunsOf(regsvr32).size(), 2u);
+    EXPECT_EQ(RunsOf(msiexec).size(), 1u);
+    EXPECT_EQ(RunsOf(regsvr32).size(), 2u);
     EXPECT_FALSE(fs::exists(appDir / "Setups"));
 }
 
 } // namespace
+} // namespace velk::test

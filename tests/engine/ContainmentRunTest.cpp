@@ -13,12 +13,8 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 void Replace(std::string& text, const std::string& from, const std::string& to)
@@ -30,7 +26,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
 
 // The application folder is "app" inside a sandbox that also holds files
 // outside it, which no run may change.
-class ContainmentRunTest : public velk::test::UpdateRunFixture {
+class ContainmentRunTest : public UpdateRunFixture {
 protected:
     void SetUp() override
     {
@@ -100,7 +96,7 @@ protected:
 
     void ServeList(const std::string& list)
     {
-        server.SetRules(R"([{"on": "version", "action": "body", "base64": ")" + velk::test::EncodeBase64(list) +
+        server.SetRules(R"([{"on": "version", "action": "body", "base64": ")" + EncodeBase64(list) +
                         R"("}])");
     }
 
@@ -139,8 +135,8 @@ TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersRe
         {"victim.txt", "../outside", L"../outside\\victim.txt", ERROR_BAD_PATHNAME},
         {"victim.txt", "Sub/../../outside", L"Sub/../../outside\\victim.txt",
          ERROR_BAD_PATHNAME},
-        {victimFromRoot, "", velk::test::Wide(victimFromRoot), ERROR_INVALID_NAME},
-        {"victim.txt", twentyUp + "tmp", velk::test::Wide(twentyUp) + L"tmp\\victim.txt",
+        {victimFromRoot, "", Wide(victimFromRoot), ERROR_INVALID_NAME},
+        {"victim.txt", twentyUp + "tmp", Wide(twentyUp) + L"tmp\\victim.txt",
          ERROR_BAD_PATHNAME},
         {"x.txt", "C:\\x", L"C:\\x\\x.txt", ERROR_INVALID_NAME},
         {"x.txt", "\\x", L"\\x\\x.txt", ERROR_INVALID_NAME},
@@ -322,3 +318,4 @@ TEST_F(ContainmentRunTest, TheUpdatersDownloadAndBatchFileAreNotWrittenThroughLi
 }
 
 } // namespace
+} // namespace velk::test

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-using velk::test::RecordingReport;
-
+namespace velk::test {
 namespace {
 
 class FileListsTest : public ::testing::Test {
@@ -235,3 +234,4 @@ TEST_F(FileListsTest, TextsAreDecodedAsTheDeclarationSays)
 }
 
 } // namespace
+} // namespace velk::test

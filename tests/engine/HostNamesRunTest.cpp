@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-class HostNamesRunTest : public velk::test::MachineFixture {
+class HostNamesRunTest : public MachineFixture {
 protected:
     void SetUp() override
     {
@@ -70,3 +68,4 @@ TEST_F(HostNamesRunTest, CleanUpDeletesTheNamedFilesAndNothingBesideTheFolder)
 }
 
 } // namespace
+} // namespace velk::test

@@ -15,14 +15,10 @@
 #include <memory>
 #include <tuple>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::ForkedChild;
-using velk::test::Md5;
-using velk::test::ReceivedRecord;
-using velk::test::ScopedEnv;
-using velk::test::WriteBytes;
 
 // The worker thread counts every case runs with.
 const char* const kThreadCounts[] = {"1", "2", "8"};
@@ -100,7 +96,7 @@ std::vector<bool> UpToDateFlags(const std::vector<FileEntry>& list)
     return flags;
 }
 
-class JudgingTest : public velk::test::ReplacementFixture {
+class JudgingTest : public ReplacementFixture {
 protected:
     // MettreAJour with that many worker threads, the records and the server
     // log cleared first. The files of the application folder opened for
@@ -322,3 +318,4 @@ TEST_F(JudgingTest, NamesOfOneFileInOtherLetterCasesAreJudgedAlike)
 }
 
 } // namespace
+} // namespace velk::test

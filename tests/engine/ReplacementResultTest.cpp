@@ -6,14 +6,12 @@
 
 #include <utility>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::WriteBytes;
 
-class ReplacementResultTest : public velk::test::ReplacementFixture {};
+class ReplacementResultTest : public ReplacementFixture {};
 
 TEST_F(ReplacementResultTest, UpdatedOnlyWhenAFileWasFetchedOrTheBytesToFetchWereAboveZero)
 {
@@ -64,3 +62,4 @@ TEST_F(ReplacementResultTest, UpdatedOnlyWhenAFileWasFetchedOrTheBytesToFetchWer
 }
 
 } // namespace
+} // namespace velk::test

@@ -7,17 +7,13 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 const char kMd5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
 
-class ReplacementTest : public velk::test::ReplacementFixture {
+class ReplacementTest : public ReplacementFixture {
 protected:
     // MettreAJour over the list text last read, with the server log cleared.
     int Replace(std::vector<FileEntry>& installed, std::vector<FileEntry>& wanted)
@@ -164,7 +160,7 @@ TEST_F(ReplacementTest, FileLockedByAnotherProcessIsReportedAndItsDownloadFails)
     CString lockedPath = PathOf("a.txt");
 
     CFile held; // opened, exclusively, in the child only
-    velk::test::ForkedChild child([&] {
+    ForkedChild child([&] {
         CFileException error;
         return held.Open(lockedPath, CFile::modeRead, &error) ? DWORD{0} : DWORD{1};
     });
@@ -219,7 +215,7 @@ TEST_F(ReplacementTest, ReadOnlyLocalListIsAFileCreateError)
     server.Publish("a.txt", "content");
     WriteBytes(appDir / "a.txt", "content");
     WriteBytes(appDir / "version.xml", "old list");
-    velk::test::MakeReadOnly(appDir / "version.xml");
+    MakeReadOnly(appDir / "version.xml");
     std::vector<FileEntry> wanted = Listed();
     std::vector<FileEntry> installed = wanted;
 
@@ -270,3 +266,4 @@ TEST_F(ReplacementTest, Md5CheckOfAFileOnDisk)
 }
 
 } // namespace
+} // namespace velk::test

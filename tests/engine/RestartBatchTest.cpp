@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-class RestartBatchTest : public velk::test::UpdateRunFixture {};
+class RestartBatchTest : public UpdateRunFixture {};
 
 TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
 {
@@ -60,13 +57,13 @@ TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
          "\"@(1).exe\" tester secret VELK Velk.exe \r\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(velk::test::CStringToUtf8(CString(c.base) + L" " + c.userName + L" " + c.password));
+        SCOPED_TRACE(CStringToUtf8(CString(c.base) + L" " + c.userName + L" " + c.password));
         params.userName = c.userName;
         params.password = c.password;
         params.options = c.options;
         const CString base = c.base;
         const CString files[3] = {base + L".bak", base + L".exe", base + L".tmp"};
-        WriteBytes(appDir / velk::test::CStringToUtf8(files[1]), "old");
+        WriteBytes(appDir / CStringToUtf8(files[1]), "old");
         RecordingReport report;
         CSoftwareUpdater engine(&params, &report);
         const CString path = params.applicationFolder + L"\\update.bat";
@@ -74,7 +71,7 @@ TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
         EXPECT_EQ(ReadBytes(appDir / "update.bat"), "echo off\r\n"
                                                     "PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n" +
                                                         c.moves + c.relaunch + "EXIT");
-        fs::remove(appDir / velk::test::CStringToUtf8(files[1]));
+        fs::remove(appDir / CStringToUtf8(files[1]));
     }
 }
 
@@ -127,3 +124,4 @@ TEST_F(RestartBatchTest, AnOlderTmpIsNoSignOfAFailedSwap)
 }
 
 } // namespace
+} // namespace velk::test

@@ -18,13 +18,8 @@
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::Not;
-using velk::test::ForkedChild;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 // A rule that answers the "?name" request for `name` as `action` says
@@ -62,7 +57,7 @@ std::vector<ReportKind> KindsOf(const std::vector<ReceivedRecord>& records)
     return kinds;
 }
 
-class RunEdgeCasesTest : public velk::test::MachineFixture {
+class RunEdgeCasesTest : public MachineFixture {
 protected:
     void PublishProduct()
     {
@@ -144,7 +139,7 @@ TEST_F(RunEdgeCasesTest, LocalListThatCannotBeParsedCountsAsEmpty)
         EXPECT_EQ(Run(report), UpdateResult::Updated);
         EXPECT_EQ(Downloads().size(), 2u);
         EXPECT_TRUE(report.Problems().empty());
-        EXPECT_EQ(report.Steps(), velk::test::kFullRunSteps);
+        EXPECT_EQ(report.Steps(), kFullRunSteps);
         // Without a previous list nothing is known to be obsolete.
         EXPECT_TRUE(fs::exists(appDir / "old.txt"));
         EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
@@ -195,10 +190,7 @@ TEST_F(RunEdgeCasesTest, UnusableUpdaterNameEndsTheRunWithInvalidConfiguration)
         engine.SetConfig(std::move(config));
         engine.StartUpdate();
         EXPECT_EQ(report.finishedResults, (std::vector<int>{UpdateResult::InvalidConfiguration}));
-        std::vector<CString> steps = report.Steps();
-        ASSERT_GE(steps.size(), 2u);
-        EXPECT_EQ(steps[steps.size() - 2], L"CheckSelfUpdate");
-        EXPECT_EQ(steps.back(), L"Erreur de CheckSelfUpdate");
+        ExpectFailedAt(report, L"CheckSelfUpdate");
         EXPECT_TRUE(NameLookups().empty());
         EXPECT_TRUE(Downloads().empty());
         EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
@@ -246,7 +238,7 @@ TEST_F(RunEdgeCasesTest, UpdaterListedInAnotherLetterCaseIsNoEntryOfIt)
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(report.Steps(), velk::test::kFullRunSteps);
+    EXPECT_EQ(report.Steps(), kFullRunSteps);
     EXPECT_TRUE(report.batchFiles.empty());
     EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
     EXPECT_FALSE(fs::exists(appDir / "update.bat"));
@@ -308,10 +300,7 @@ TEST_F(RunEdgeCasesTest, StandardFileListThatCannotBeFetchedOrReadIsADownloadErr
         server.SetRules(NameRule("ViewerStandard.ocx", c.action));
         RecordingReport report;
         EXPECT_EQ(Run(report), UpdateResult::DownloadError);
-        std::vector<CString> steps = report.Steps();
-        ASSERT_GE(steps.size(), 2u);
-        EXPECT_EQ(steps[steps.size() - 2], L"AddStandardFiles");
-        EXPECT_EQ(steps.back(), L"Erreur de AddStandardFiles");
+        ExpectFailedAt(report, L"AddStandardFiles");
         EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
         EXPECT_FALSE(fs::exists(appDir / "version.xml"));
     }
@@ -322,7 +311,7 @@ TEST_F(RunEdgeCasesTest, ObsoleteFileThatCannotBeRemovedIsReportedWithItsExcepti
     PublishProduct();
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    velk::test::MakeReadOnly(appDir / "old.txt");
+    MakeReadOnly(appDir / "old.txt");
     server.Remove("old.txt");
     server.Publish("new.txt", "new");
 
@@ -335,10 +324,10 @@ TEST_F(RunEdgeCasesTest, ObsoleteFileThatCannotBeRemovedIsReportedWithItsExcepti
     EXPECT_FALSE(problems[0].hasTag);
     EXPECT_TRUE(problems[0].hasError);
     EXPECT_EQ(problems[0].exceptionClass, "CFileException");
-    EXPECT_NE(problems[0].message.Find(L"old.txt"), -1) << velk::test::CStringToUtf8(problems[0].message);
+    EXPECT_NE(problems[0].message.Find(L"old.txt"), -1) << CStringToUtf8(problems[0].message);
     EXPECT_TRUE(fs::exists(appDir / "old.txt"));
     EXPECT_EQ(ReadBytes(appDir / "new.txt"), "new");
-    EXPECT_EQ(report.Steps(), velk::test::kFullRunSteps);
+    EXPECT_EQ(report.Steps(), kFullRunSteps);
 }
 
 // A driver whose setup leaves it missing ends the run with 2: the fetched
@@ -352,7 +341,7 @@ TEST_F(RunEdgeCasesTest, SparedSetupsFolderKeepsItsFilesButNotItsSubFolders)
                           "</ODBCDrivers>"));
     server.Publish("readme.txt", "read me\n");
     server.PublishExtra("driver.msi", "driver package");
-    InstallStandIn("msiexec.exe", velk::test::MsiexecScript(""));
+    InstallStandIn("msiexec.exe", MsiexecScript(""));
     WriteBytes(appDir / "Setups" / "earlier.msi", "an earlier setup");
     WriteBytes(appDir / "Setups" / "Old" / "x.msi", "old");
     WriteBytes(appDir / "Setups" / "Old" / "Deeper" / "y.msi", "older");
@@ -369,3 +358,4 @@ TEST_F(RunEdgeCasesTest, SparedSetupsFolderKeepsItsFilesButNotItsSubFolders)
 }
 
 } // namespace
+} // namespace velk::test

@@ -6,15 +6,11 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-class SetupFilesTest : public velk::test::UpdateRunFixture {
+class SetupFilesTest : public UpdateRunFixture {
 protected:
     CMAJWeb Web() { return CMAJWeb(params.userName, params.password, params.software, &report); }
 
@@ -212,7 +208,7 @@ TEST_F(SetupFilesTest, ProgramThatCannotStartIsReportedAndTheCallReturns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(CString(c.file)));
-        velk::test::ScopedEnv env({{"SystemRoot", (appDir / "NoWindows").string().c_str()},
+        ScopedEnv env({{"SystemRoot", (appDir / "NoWindows").string().c_str()},
                                    {"PATH", (appDir / "NoPrograms").string().c_str()}});
         report.records.clear();
         engine.ExecuteAndWait(c.verb, c.file, L"/i x", c.directory, SW_SHOW);
@@ -230,13 +226,13 @@ TEST_F(SetupFilesTest, ProgramIsWaitedForAndItsExitCodeIsNotJudged)
 {
     // It records its start only after a pause, then fails.
     fs::path program = appDir / "Tools" / "setup.exe";
-    WriteBytes(program, "#!/bin/sh\nsleep 0.3\n" + velk::test::RecordingLines() +
+    WriteBytes(program, "#!/bin/sh\nsleep 0.3\n" + RecordingLines() +
                             "exit 1603\n");
     fs::create_directories(appDir / "Work");
     engine.ExecuteAndWait(L"open", params.applicationFolder + L"\\Tools\\setup.exe",
                           L"/i \"C:\\a b\\c.msi\" X=1", params.applicationFolder + L"\\Work",
                           SW_SHOW);
-    std::vector<velk::test::StandInRun> runs = velk::test::RunsOf(program);
+    std::vector<StandInRun> runs = RunsOf(program);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"/i", "C:\\a b\\c.msi", "X=1"}));
     EXPECT_EQ(fs::path(runs[0].values["cwd"]), appDir / "Work");
@@ -244,3 +240,4 @@ TEST_F(SetupFilesTest, ProgramIsWaitedForAndItsExitCodeIsNotJudged)
 }
 
 } // namespace
+} // namespace velk::test

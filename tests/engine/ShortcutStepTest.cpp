@@ -12,13 +12,8 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-using velk::test::ReadShortcut;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::ShortcutState;
-using velk::test::WriteBytes;
-using velk::test::WriteShortcut;
 
+namespace velk::test {
 namespace {
 
 const CString kShould = L"ShouldUpdateLinks --> TRUE";
@@ -38,7 +33,7 @@ std::string Config(const std::string& mainFile)
     return "<VelkUpdate><UpdaterFile>VelkUpdater</UpdaterFile>" + main + "</VelkUpdate>";
 }
 
-class ShortcutStepTest : public velk::test::MachineFixture {
+class ShortcutStepTest : public MachineFixture {
 protected:
     void Configure(const std::string& mainFile)
     {
@@ -286,3 +281,4 @@ TEST_F(ShortcutStepTest, RunBalancesComAndEndsWhenItCannotBeInitialised)
 }
 
 } // namespace
+} // namespace velk::test

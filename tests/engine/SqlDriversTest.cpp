@@ -7,14 +7,8 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::DriverVersionSection;
-using velk::test::MsiexecScript;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::RunsOf;
-using velk::test::StandInRun;
 
+namespace velk::test {
 namespace {
 
 constexpr const char* kKey = "SOFTWARE\\Microsoft\\Microsoft SQL Driver\\CurrentVersion";
@@ -33,7 +27,7 @@ std::string Config(const std::string& drivers, const std::string& more = "")
            drivers + "</ODBCDrivers></VelkUpdate>";
 }
 
-class SqlDriversTest : public velk::test::MachineFixture {
+class SqlDriversTest : public MachineFixture {
 protected:
     void Configure(const std::string& xml)
     {
@@ -62,7 +56,7 @@ protected:
 TEST_F(SqlDriversTest, NoConfiguredDriverTouchesNothing)
 {
     // A registry that cannot be read: any access would be reported.
-    velk::test::WriteBytes(registryFile, "not a registry");
+    WriteBytes(registryFile, "not a registry");
     fs::path msiexec = InstallStandIn("msiexec.exe", MsiexecScript(""));
     for (const char* xml :
          {static_cast<const char*>(nullptr), "<VelkUpdate><UpdaterFile>U</UpdaterFile></VelkUpdate>",
@@ -132,7 +126,7 @@ TEST_F(SqlDriversTest, VersionIsReadWithTheChecksOfAStringValue)
     }
 
     // A registry that cannot be read is reported with its status.
-    velk::test::WriteBytes(registryFile, "REGEDIT4\r\n");
+    WriteBytes(registryFile, "REGEDIT4\r\n");
     report.records.clear();
     CString version;
     EXPECT_FALSE(engine.GetMicrosoftProductVersion(L"Microsoft SQL Driver", version));
@@ -176,7 +170,7 @@ TEST_F(SqlDriversTest, InstalledDriverRunsNoSetup)
 
 TEST_F(SqlDriversTest, MissingDriverIsInstalledWithMsiexec)
 {
-    const std::string setup = velk::test::CStringToUtf8(params.applicationFolder + L"\\Setups\\D.msi");
+    const std::string setup = CStringToUtf8(params.applicationFolder + L"\\Setups\\D.msi");
     struct Case {
         std::string appId;     // the AppId element, or none
         std::string arguments; // the Arguments attribute
@@ -254,7 +248,8 @@ TEST_F(SqlDriversTest, ResultsOfSeveralDriversMergeByTheLargest)
     EXPECT_EQ(NameLookups(), (std::vector<std::string>{"a.msi", "b.msi"}));
     ASSERT_EQ(RunsOf(msiexec).size(), 1u);
     EXPECT_EQ(RunsOf(msiexec)[0].arguments[1],
-              velk::test::CStringToUtf8(params.applicationFolder + L"\\Setups\\A.msi"));
+              CStringToUtf8(params.applicationFolder + L"\\Setups\\A.msi"));
 }
 
 } // namespace
+} // namespace velk::test

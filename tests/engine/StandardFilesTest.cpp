@@ -3,6 +3,7 @@
 // the installed copies' versions (real PE files of tests/fixtures/pe).
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "tests/common/PeFixtures.h"
 #include "tests/engine/UpdateRunFixture.h"
 
 #include <gmock/gmock.h>
@@ -13,18 +14,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using velk::test::LoggedRequest;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::UpdateRunFixture;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
-
-std::string Fixture(const std::string& name)
-{
-    return ReadBytes(fs::path(VELK_SOURCE_DIR) / "tests" / "fixtures" / "pe" / name);
-}
 
 // A list of the server's format with the given "fichier" elements.
 std::string List(const std::string& fichiers)
@@ -125,7 +117,7 @@ TEST_F(StandardFilesTest, FlagsFromTheInstalledVersion)
     for (const auto& c : cases) {
         server.PublishExtra(std::string("Std/") + c.name, "server copy");
         if (c.installed)
-            WriteBytes(appDir / "Std" / c.name, Fixture(c.installed));
+            WriteBytes(appDir / "Std" / c.name, PeFixture(c.installed));
         items += std::string("<File Version=\"") + c.version + "\">Std/" + c.name + "</File>";
     }
 
@@ -151,7 +143,7 @@ TEST_F(StandardFilesTest, KeyAndSourceNameTheRequestTheListPlacesTheFile)
 {
     server.PublishExtra("Reports/Viewer.ocx", "viewer");
     server.PublishExtra("std/msvcr71.dll", "runtime");
-    WriteBytes(appDir / "Reports" / "Viewer.ocx", Fixture("version-1.4.9.0.ocx"));
+    WriteBytes(appDir / "Reports" / "Viewer.ocx", PeFixture("version-1.4.9.0.ocx"));
 
     std::vector<FileEntry> files;
     ASSERT_TRUE(Add("<File Version=\"1.5\">Reports/Viewer.ocx</File>"
@@ -182,7 +174,7 @@ TEST_F(StandardFilesTest, OnlyTheLastEntryOfAListIsFlagged)
                     ", " + BodyRule("Empty.dll", List("")) + "]");
     server.PublishExtra("Zed.dll", "zed");
     for (const char* folder : {"One", "Two"})
-        WriteBytes(appDir / folder / "Pair.dll", Fixture("version-1.4.9.0.ocx"));
+        WriteBytes(appDir / folder / "Pair.dll", PeFixture("version-1.4.9.0.ocx"));
 
     std::vector<FileEntry> files;
     ASSERT_TRUE(Add("<File Version=\"1.5\">Pair.dll</File>"
@@ -244,3 +236,4 @@ TEST_F(StandardFilesTest, TheSecondOfThreeFailing)
 }
 
 } // namespace
+} // namespace velk::test

@@ -5,6 +5,7 @@
 
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "tests/common/PeFixtures.h"
 #include "tests/engine/MachineFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,11 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-using velk::test::CStringToUtf8;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::Regsvr32Script;
-using velk::test::RunsOf;
-using velk::test::ServerSection;
-using velk::test::WindowsPath;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 constexpr const char* kClsid = "{0A1B2C3D-0000-4000-8000-00000000AC01}";
-
-// The bytes of a PE fixture: version-1.4.9.0.ocx, version-2.0.0.0.dll, ...
-std::string Fixture(const char* name)
-{
-    return ReadBytes(fs::path(VELK_SOURCE_DIR) / "tests" / "fixtures" / "pe" / name);
-}
 
 // One control item: fetched as `source`, at least `version`.
 std::string Control(const std::string& key, const std::string& version,
@@ -53,7 +40,7 @@ std::string In64BitView(std::string section)
     return section.erase(section.find("WOW6432Node\\"), 12);
 }
 
-class SystemActiveXTest : public velk::test::MachineFixture {
+class SystemActiveXTest : public MachineFixture {
 protected:
     void Configure(const std::string& xml)
     {
@@ -94,7 +81,7 @@ TEST_F(SystemActiveXTest, NoConfiguredControlTouchesNothing)
 
 TEST_F(SystemActiveXTest, RegisteredCopyIsAcceptedOnlyWhenRecentAndOutsideAnyProduct)
 {
-    const std::string ocx = Fixture("version-1.4.9.0.ocx");
+    const std::string ocx = PeFixture("version-1.4.9.0.ocx");
     WriteBytes(machine / "Shared" / "Ctl.ocx", ocx);
     WriteBytes(appDir / "Ctl.ocx", ocx);
     WriteBytes(machine / "Programs" / "VELK" / "Ctl.ocx", ocx);
@@ -169,10 +156,10 @@ TEST_F(SystemActiveXTest, ReportManVersionsBeginningWith10RankFirst)
     }
 
     // A control of version 1.4.9.0 under several names.
-    const std::string ocx = Fixture("version-1.4.9.0.ocx");
+    const std::string ocx = PeFixture("version-1.4.9.0.ocx");
     for (const char* name : {"ReportMan.ocx", "reportman.OCX", "Other.ocx"})
         WriteBytes(machine / "Controls" / name, ocx);
-    WriteBytes(machine / "Controls" / "Plain.dll", Fixture("garbage.dll"));
+    WriteBytes(machine / "Controls" / "Plain.dll", PeFixture("garbage.dll"));
     const CString folder = WindowsPath(machine / "Controls");
     struct Case {
         CString path;
@@ -197,7 +184,7 @@ TEST_F(SystemActiveXTest, ReportManVersionsBeginningWith10RankFirst)
 
 TEST_F(SystemActiveXTest, UpdateCopiesIntoTheSystemFolderOfTheBitnessAndRegisters)
 {
-    const std::string newer = Fixture("version-2.0.0.0.dll");
+    const std::string newer = PeFixture("version-2.0.0.0.dll");
     server.PublishExtra("ctl.ocx", newer);
     struct Case {
         bool is64BitOs;
@@ -216,15 +203,15 @@ TEST_F(SystemActiveXTest, UpdateCopiesIntoTheSystemFolderOfTheBitnessAndRegister
         fs::path regsvr32 = folder / "regsvr32.exe";
         WriteBytes(regsvr32, Regsvr32Script(kClsid));
         // An older copy that is read-only is replaced.
-        WriteBytes(folder / c.key, Fixture("version-1.4.9.0.ocx"));
-        velk::test::MakeReadOnly(folder / c.key);
+        WriteBytes(folder / c.key, PeFixture("version-1.4.9.0.ocx"));
+        MakeReadOnly(folder / c.key);
         Configure(Config(Control(c.key, "2.0")));
 
         EXPECT_EQ(UpdateControls(true, c.is64BitOs), UpdateResult::Updated);
         const CString target = WindowsPath(windows) + L"\\" + c.named + L"\\" + CString(c.key);
         EXPECT_EQ(ReadBytes(folder / c.key), newer);
         EXPECT_EQ(ReadBytes(appDir / "Setups" / c.key), newer);
-        std::vector<velk::test::StandInRun> runs = RunsOf(regsvr32);
+        std::vector<StandInRun> runs = RunsOf(regsvr32);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"/s", CStringToUtf8(target)}));
         EXPECT_EQ(Registered(), target);
@@ -243,11 +230,11 @@ TEST_F(SystemActiveXTest, ControlThatIsNotRegisteredAfterwardsIsARegistryError)
         bool registers;       // it writes the registration
         std::vector<ReportKind> problems;
     } const cases[] = {
-        {"regsvr32 fails silently", Fixture("version-2.0.0.0.dll"), true, false,
+        {"regsvr32 fails silently", PeFixture("version-2.0.0.0.dll"), true, false,
          {ReportKind::ActiveXRegisterError}},
-        {"regsvr32 cannot start", Fixture("version-2.0.0.0.dll"), false, false,
+        {"regsvr32 cannot start", PeFixture("version-2.0.0.0.dll"), false, false,
          {ReportKind::ExternalSetupError, ReportKind::ActiveXRegisterError}},
-        {"the copy is too old", Fixture("version-1.4.9.0.ocx"), true, true,
+        {"the copy is too old", PeFixture("version-1.4.9.0.ocx"), true, true,
          {ReportKind::ActiveXRegisterError}},
     };
     Configure(Config(Control("Ctl.ocx", "2.0")));
@@ -274,7 +261,7 @@ TEST_F(SystemActiveXTest, ControlThatIsNotRegisteredAfterwardsIsARegistryError)
 
 TEST_F(SystemActiveXTest, CopyThatFailsIsAFileUpdateError)
 {
-    server.PublishExtra("ctl.ocx", Fixture("version-2.0.0.0.dll"));
+    server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     InstallStandIn("regsvr32.exe", Regsvr32Script(kClsid));
     Configure(Config(Control("Ctl.ocx", "2.0")));
     const CString target = WindowsPath(windows) + L"\\SysWoW64\\Ctl.ocx";
@@ -296,7 +283,7 @@ TEST_F(SystemActiveXTest, CopyThatFailsIsAFileUpdateError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         c.arrange();
-        velk::test::ScopedEnv root("SystemRoot", c.systemRoot ? c.systemRoot : windows.string().c_str());
+        ScopedEnv root("SystemRoot", c.systemRoot ? c.systemRoot : windows.string().c_str());
         report.records.clear();
         EXPECT_EQ(UpdateControls(true), UpdateResult::FileUpdateError);
         std::vector<ReceivedRecord> problems = report.Problems();
@@ -369,3 +356,4 @@ TEST_F(SystemActiveXTest, ExceptionInOneControlIsReportedAndTheWalkGoesOn)
 }
 
 } // namespace
+} // namespace velk::test

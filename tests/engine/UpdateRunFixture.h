@@ -68,6 +68,15 @@ protected:
         return report.finishedResults.empty() ? -1 : report.finishedResults.back();
     }
 
+    // The run's last steps were `step` and its failure ("Erreur de <step>").
+    static void ExpectFailedAt(const RecordingReport& report, const CString& step)
+    {
+        const std::vector<CString> steps = report.Steps();
+        ASSERT_GE(steps.size(), 2u);
+        EXPECT_EQ(steps[steps.size() - 2], step);
+        EXPECT_EQ(steps.back(), L"Erreur de " + step);
+    }
+
     // The contents requests (by MD5) the server saw since the last ClearLog.
     std::vector<std::string> Downloads() const { return RequestValues("md5"); }
 

@@ -7,15 +7,11 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::kFullRunSteps;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-class UpdateRunTest : public velk::test::UpdateRunFixture {
+class UpdateRunTest : public UpdateRunFixture {
 protected:
     void PublishProduct()
     {
@@ -304,7 +300,7 @@ TEST_F(UpdateRunTest, UnwritableBatchFileIsNotHandedOver)
     server.PublishExtra("SolmereVUZ.exe", "MZ new updater");
     // An older, read-only "update.bat" lies there.
     WriteBytes(appDir / "update.bat", "old");
-    velk::test::MakeReadOnly(appDir / "update.bat");
+    MakeReadOnly(appDir / "update.bat");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::FileUpdateError);
@@ -317,3 +313,4 @@ TEST_F(UpdateRunTest, UnwritableBatchFileIsNotHandedOver)
 }
 
 } // namespace
+} // namespace velk::test

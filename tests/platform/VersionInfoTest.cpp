@@ -3,13 +3,13 @@
 // tests/fixtures/pe (made by tests/fixtures/make-pe-fixtures).
 #include "platform/win32/win32.h"
 
+#include "tests/common/PeFixtures.h"
 #include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,13 +22,7 @@ using velk::test::kPoisonError;
 
 std::wstring Fixture(const char* name)
 {
-    return Wide(std::string(VELK_SOURCE_DIR) + "/tests/fixtures/pe/" + name);
-}
-
-std::string FixtureBytes(const char* name)
-{
-    std::ifstream in(std::string(VELK_SOURCE_DIR) + "/tests/fixtures/pe/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Wide(velk::test::PeFixturePath(name).string());
 }
 
 struct Versions {
@@ -170,7 +164,7 @@ TEST_F(VersionInfoFileTest, OtherFilesGiveZero)
 // Every cut of a real file: the version is read whole or not at all.
 TEST_F(VersionInfoFileTest, EveryTruncationIsSafe)
 {
-    const std::string bytes = FixtureBytes("version-2.0.0.0.dll");
+    const std::string bytes = velk::test::PeFixture("version-2.0.0.0.dll");
     ASSERT_GT(bytes.size(), 1024u);
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         Write(bytes.substr(0, length));
@@ -191,7 +185,7 @@ TEST_F(VersionInfoFileTest, DamagedBytesAreSafe)
 {
     for (const char* name : {"version-2.0.0.0.dll", "version-1.5.0.0.dll"}) {
         SCOPED_TRACE(name);
-        const std::string bytes = FixtureBytes(name);
+        const std::string bytes = velk::test::PeFixture(name);
         ASSERT_GT(bytes.size(), 1024u);
         int versions = 0;
         for (std::size_t at = 0; at < bytes.size(); ++at) {

@@ -20,8 +20,6 @@
 namespace velk::test {
 namespace {
 
-const std::string kLogin = "login=tester&motdepasse=secret&logiciel=VELK";
-
 struct Reply {
     CURLcode code = CURLE_OK;
     long status = 0;
@@ -62,7 +60,7 @@ TEST(LocalUpdateServerTest, ServesPublishedFilesAndLogsTheExchange)
     server.PublishExtra("VelkUpdate.exe", "x");
     ScopedServerEnvironment env(server);
 
-    Reply list = Post(server.Host(), kLogin + "&fichier=version.xml");
+    Reply list = Post(server.Host(), kLoginForm + "&fichier=version.xml");
     ASSERT_EQ(list.code, CURLE_OK) << curl_easy_strerror(list.code);
     EXPECT_EQ(list.status, 200);
     EXPECT_NE(list.body.find("<fichier><nom>b.dll</nom><dossier>Sub\\Deeper</dossier>"
@@ -70,7 +68,7 @@ TEST(LocalUpdateServerTest, ServesPublishedFilesAndLogsTheExchange)
               std::string::npos);
     EXPECT_EQ(list.body.find("VelkUpdate.exe"), std::string::npos);
 
-    const std::string form = kLogin + "&fichier=%3FVelkUpdate.exe&dossier=";
+    const std::string form = kLoginForm + "&fichier=%3FVelkUpdate.exe&dossier=";
     Reply entry = Post(server.Host(), form);
     EXPECT_NE(entry.body.find("<md5>9dd4e461268c8034f5c8564e155c67a6</md5>"), std::string::npos);
 
@@ -104,7 +102,7 @@ TEST(LocalUpdateServerTest, RulesAndRemovalsApplyToTheNextRequest)
     LocalUpdateServer server;
     server.Publish("a.dll", "alpha");
     ScopedServerEnvironment env(server);
-    const std::string form = kLogin + "&fichier=version.xml";
+    const std::string form = kLoginForm + "&fichier=version.xml";
 
     server.SetRules(R"([{"on": "version", "count": 1, "action": "status", "status": 503}])");
     EXPECT_EQ(Post(server.Host(), form).status, 503);
@@ -132,13 +130,13 @@ TEST(LocalUpdateServerTest, ServesOnlyItsHostAndStopsWithItsObject)
         ScopedServerEnvironment env(server);
         proxy = server.ProxyUrl();
         state = server.StateDir();
-        EXPECT_EQ(Post("b.test.invalid", kLogin + "&fichier=version.xml").status, 200);
+        EXPECT_EQ(Post("b.test.invalid", kLoginForm + "&fichier=version.xml").status, 200);
         EXPECT_EQ(Post("b.test.invalid", "login=x&fichier=version.xml").status, 403);
-        EXPECT_NE(Post("update.velk-solmere.com", kLogin + "&fichier=version.xml").code, CURLE_OK);
+        EXPECT_NE(Post("update.velk-solmere.com", kLoginForm + "&fichier=version.xml").code, CURLE_OK);
     }
     EXPECT_FALSE(std::filesystem::exists(state));
     ScopedEnv stoppedProxy("https_proxy", proxy.c_str());
-    EXPECT_EQ(Post("a.test.invalid", kLogin).code, CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(Post("a.test.invalid", kLoginForm).code, CURLE_COULDNT_CONNECT);
 }
 
 TEST(LocalUpdateServerTest, EnvironmentGuardRestoresTheVariables)

@@ -19,17 +19,11 @@
 #include <cstdlib>
 #include <memory>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using velk::test::AppFolder;
-using velk::test::ProgramOptions;
-using velk::test::ProgramRun;
-using velk::test::ReadBytes;
-using velk::test::ScopedEnv;
-using velk::test::WaitFor;
-using velk::test::WindowsPath;
 
 // A product that says where and as whom it was started.
 constexpr const char* kProductScript =
@@ -63,10 +57,10 @@ protected:
     {
         const fs::path copy = folder / "VelkUpdate.exe";
         fs::copy_file(VELK_DIALOG_USER, copy, fs::copy_options::overwrite_existing);
-        velk::test::GiveToNormalUser(folder);
+        GiveToNormalUser(folder);
         ScopedEnv parameters({{"VELK_COMMAND_LINE", commandLine.c_str()},
                               {"VELK_PRODUCT", product.c_str()}});
-        ProgramRun run = velk::test::RunProgram(folder, copy, "--gtest_filter=DialogUser." + name,
+        ProgramRun run = RunProgram(folder, copy, "--gtest_filter=DialogUser." + name,
                                                 OnTheDisplay(true));
         EXPECT_EQ(run.exitCode, 0) << run.output << run.error;
         EXPECT_THAT(run.output, HasSubstr("[  PASSED  ] 1 test"));
@@ -77,10 +71,10 @@ protected:
     {
         const fs::path copy = folder / "VelkUpdate.exe";
         fs::copy_file(VELK_APP_EXE, copy, fs::copy_options::overwrite_existing);
-        velk::test::GiveToNormalUser(folder);
+        GiveToNormalUser(folder);
         ProgramOptions options = OnTheDisplay(true);
         options.timeoutSeconds = 30; // a question that nobody answers ends it
-        return velk::test::RunProgram(folder, copy, arguments, options);
+        return RunProgram(folder, copy, arguments, options);
     }
 
     static std::ptrdiff_t Count(const std::vector<CString>& messages, const CString& message)
@@ -98,17 +92,17 @@ protected:
     }
     static std::string StartedByTheUserIn(const AppFolder& folder)
     {
-        return folder.Path().string() + " " + std::to_string(velk::test::NormalUser().uid) + "\n";
+        return folder.Path().string() + " " + std::to_string(NormalUser().uid) + "\n";
     }
 
     const std::string product = "VelkProduct" + std::to_string(getpid()) + ".exe";
     std::string commandLine;
     CString restartLine = L"Restarting application " + CString(product.c_str()) + L".";
 
-    velk::test::EnglishUser english;
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    velk::test::NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
+    EnglishUser english;
+    LocalUpdateServer server;
+    ScopedServerEnvironment serverEnvironment{server};
+    NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
     // No accessibility bus to wait for.
     ScopedEnv environment{"NO_AT_BRIDGE", "1"};
 };
@@ -149,7 +143,7 @@ TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
         EXPECT_EQ(ReadBytes(folder.Path() / "Bin" / "velkdata.bin"), large);
         // The worker thread, the result, closed by the user once (the
         // Escape at the start was refused), then the last line.
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         ASSERT_GE(messages.size(), 4u);
         EXPECT_EQ(Count(messages, c.threadLine), 1);
         EXPECT_EQ(Count(messages, c.closedLine), 1);
@@ -165,7 +159,7 @@ TEST_F(DialogUserTest, KeysDuringTheRunAreRefusedAndTheFailureIsShown)
     AppFolder folder;
     RunScenario(folder.Path(), "KeysWaitDuringTheRunAndTheFailureIsShown");
 
-    std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+    std::vector<CString> messages = LogMessages(folder.Log());
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(Count(messages, L"Starting update thread"), 1);
     EXPECT_EQ(Count(messages, L"Updater closed by the user"), 1);
@@ -187,7 +181,7 @@ TEST_F(DialogUserTest, FolderThatIsNotTheProductsAsksTheUser)
         ASSERT_EQ(upper.Find(L"VELK"), -1) << "the temporary folder's path names the product";
         RunScenario(folder.Path(), "AnswersTheFolderQuestion");
 
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages.back(), L"Closing updater main window.");
         if (answer == std::string("no")) {
@@ -212,10 +206,10 @@ TEST_F(DialogUserTest, RunningProductMakesANormalUserWait)
         AppFolder folder("updater-app-");
         const fs::path running = folder.Path() / product;
         fs::copy_file("/bin/sleep", running);
-        velk::test::GiveToNormalUser(folder.Path());
+        GiveToNormalUser(folder.Path());
         const pid_t pid = fork();
         if (pid == 0) {
-            if (velk::test::BecomeNormalUser())
+            if (BecomeNormalUser())
                 execl(running.c_str(), product.c_str(), "60", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -231,7 +225,7 @@ TEST_F(DialogUserTest, RunningProductMakesANormalUserWait)
 
         // The product was there: no question about the folder. One line for
         // each box.
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         ASSERT_GE(messages.size(), 6u);
         EXPECT_EQ(messages[2], L"Running updater as a standard user.");
         EXPECT_EQ(messages[3], L"Running updater with standard priviledges.");
@@ -270,10 +264,10 @@ TEST_F(DialogUserTest, ProgramStartsWithoutAQuestionWhereTheProductBelongs)
         SCOPED_TRACE(c.prefix);
         AppFolder folder(c.prefix);
         if (c.productThere)
-            velk::test::WriteBytes(folder.Path() / product, "#!/bin/sh\nexit 0\n");
+            WriteBytes(folder.Path() / product, "#!/bin/sh\nexit 0\n");
         ProgramRun run = RunUpdater(folder.Path(), commandLine);
         EXPECT_EQ(run.exitCode, 0) << run.error;
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         EXPECT_EQ(Count(messages, L"Starting update thread"), 1);
         EXPECT_EQ(Count(messages, restartLine), 1);
         EXPECT_EQ(Started(folder), StartedByTheUserIn(folder));
@@ -289,11 +283,12 @@ TEST_F(DialogUserTest, SilentRunOnADisplayShowsNoBox)
                                                    " /silent");
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.error, "");
-    EXPECT_EQ(velk::test::LogMessages(folder.Log()),
-              (std::vector<CString>{velk::test::LogMessages(folder.Log()).front(),
+    EXPECT_EQ(LogMessages(folder.Log()),
+              (std::vector<CString>{LogMessages(folder.Log()).front(),
                                     L"Please enter no more than 50 characters.",
                                     L"Closing updater main window."}));
     EXPECT_TRUE(server.Requests().empty());
 }
 
 } // namespace
+} // namespace velk::test
