@@ -25,7 +25,7 @@ ReportRecord Record(int kind, const CString& data, DWORD lastError = 0)
 
 class ReportTextsTest : public ::testing::Test {
 protected:
-    EnglishUser english;
+    EnglishUser m_english;
 };
 
 TEST_F(ReportTextsTest, EveryKindHasItsText)

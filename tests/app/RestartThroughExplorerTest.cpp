@@ -26,9 +26,9 @@ class RestartThroughExplorerTest : public DialogFixture {
 protected:
     void SetUp() override
     {
-        interpreter = m_folder.Path() / "Tools" / "cmd";
-        WriteBytes(interpreter, kInterpreterScript);
-        fs::permissions(interpreter, fs::perms::owner_all);
+        m_interpreter = m_folder.Path() / "Tools" / "cmd";
+        WriteBytes(m_interpreter, kInterpreterScript);
+        fs::permissions(m_interpreter, fs::perms::owner_all);
     }
 
     // A successful run that names `product`, ended in `where` (made the
@@ -43,20 +43,20 @@ protected:
         INT_PTR result = 0;
         EXPECT_TRUE(Ended(&result));
         EXPECT_EQ(result, IDOK);
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(interpreter.string() + ".txt"); }))
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(m_interpreter.string() + ".txt"); }))
             << "the command interpreter was not started";
     }
 
-    std::string BatchRun() const { return ReadBytes(interpreter.string() + ".bat"); }
+    std::string BatchRun() const { return ReadBytes(m_interpreter.string() + ".bat"); }
 
-    fs::path interpreter;
+    fs::path m_interpreter;
     // explorer.exe runs as the caller: no desktop user to go back to.
-    ScopedEnv environment{{"PKEXEC_UID", nullptr}, {"SUDO_UID", nullptr}};
+    ScopedEnv m_environment{{"PKEXEC_UID", nullptr}, {"SUDO_UID", nullptr}};
 };
 
 TEST_F(RestartThroughExplorerTest, AnEarlierBatchFileIsOverwritten)
 {
-    ScopedEnv comSpecVariable("ComSpec", interpreter.c_str());
+    ScopedEnv comSpecVariable("ComSpec", m_interpreter.c_str());
     const fs::path app = m_folder.Path() / "App";
     WriteBytes(app / "Restart.bat", std::string(400, 'x') + "\r\nEXIT");
 
@@ -64,7 +64,7 @@ TEST_F(RestartThroughExplorerTest, AnEarlierBatchFileIsOverwritten)
     const std::string expected = "CD /D " + CStringToUtf8(WindowsPath(app)) +
                                  "\r\nstart Velk.exe\r\ndel Restart.bat\r\nEXIT";
     EXPECT_EQ(BatchRun(), expected);
-    EXPECT_EQ(ReadBytes(interpreter.string() + ".txt"),
+    EXPECT_EQ(ReadBytes(m_interpreter.string() + ".txt"),
               "/c\n" + CStringToUtf8(WindowsPath(app / "Restart.bat")) + "\n");
 }
 
@@ -72,7 +72,7 @@ TEST_F(RestartThroughExplorerTest, TextIsWrittenInTheAnsiCodePage)
 {
     // A folder and a product name with "%", a letter of the code page and
     // letters outside it: "%%", the code page's byte, and "?" each.
-    ScopedEnv comSpecVariable("ComSpec", interpreter.c_str());
+    ScopedEnv comSpecVariable("ComSpec", m_interpreter.c_str());
     const fs::path app = m_folder.Path() / "Caf\xc3\xa9 100% \xd0\x9f\xd1\x80\xd0\xbe";
     FinishIn(app, L"\x0412\x0435\x043b\x043a%.exe");
 

@@ -37,7 +37,7 @@ std::string Ascii(const CString& text)
 
 DownloadEntry DownloadTest::Publish(const std::string& name, const std::string& content)
 {
-    server.Publish(name, content);
+    m_server.Publish(name, content);
     std::string list;
     RecordingReport quiet;
     EXPECT_TRUE(CMAJWeb(L"tester", L"secret", L"VELK", &quiet)
@@ -46,14 +46,14 @@ DownloadEntry DownloadTest::Publish(const std::string& name, const std::string& 
         std::size_t start = list.find("<" + tag + ">") + tag.size() + 2;
         return list.substr(start, list.find("</" + tag + ">") - start);
     };
-    server.ClearLog();
+    m_server.ClearLog();
     return {CString(Field("md5").c_str()), CString(Field("md5gz").c_str()),
             std::stoi(Field("taillegz"))};
 }
 
 std::string DownloadTest::GzipBodyOf(const DownloadEntry& entry) const
 {
-    return ReadBytes(server.StateDir() / "gzip" / (Ascii(entry.md5) + ".gz"));
+    return ReadBytes(m_server.StateDir() / "gzip" / (Ascii(entry.md5) + ".gz"));
 }
 
 std::vector<std::filesystem::path> DownloadTest::Temporaries() const
@@ -67,11 +67,11 @@ std::vector<std::filesystem::path> DownloadTest::Temporaries() const
 
 void DownloadTest::ExpectOneReport(ReportKind kind, const CString& data)
 {
-    ASSERT_EQ(1u, report.records.size());
-    EXPECT_EQ(kind, report.records[0].kind);
-    EXPECT_EQ(data, report.records[0].data);
-    EXPECT_FALSE(report.records[0].hasTag);
-    EXPECT_EQ(0u, report.records[0].lastError);
+    ASSERT_EQ(1u, m_report.records.size());
+    EXPECT_EQ(kind, m_report.records[0].kind);
+    EXPECT_EQ(data, m_report.records[0].data);
+    EXPECT_FALSE(m_report.records[0].hasTag);
+    EXPECT_EQ(0u, m_report.records[0].lastError);
 }
 
 } // namespace velk::test

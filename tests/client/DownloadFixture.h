@@ -42,7 +42,7 @@ protected:
     bool GetFile(const CString& name, const CString& folder, const DownloadEntry& entry)
     {
         int received = 0;
-        return web.GetFile(name, folder, entry.md5, entry.md5gz, &received,
+        return m_web.GetFile(name, folder, entry.md5, entry.md5gz, &received,
                            entry.compressedSize);
     }
     bool GetFile(const CString& name, const DownloadEntry& entry)

@@ -15,10 +15,10 @@ namespace velk::test {
 template <typename Base>
 class WebFixtureOver : public Base {
 protected:
-    LocalUpdateServer server;
-    ScopedServerEnvironment environment{server};
-    RecordingReport report;
-    CMAJWeb web{L"tester", L"secret", L"VELK", &report};
+    LocalUpdateServer m_server;
+    ScopedServerEnvironment m_environment{m_server};
+    RecordingReport m_report;
+    CMAJWeb m_web{L"tester", L"secret", L"VELK", &m_report};
 };
 
 using WebFixture = WebFixtureOver<::testing::Test>;

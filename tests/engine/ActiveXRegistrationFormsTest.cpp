@@ -47,32 +47,32 @@ protected:
     {
         const std::string root = CStringToUtf8(systemRoot);
         ScopedEnv env("SystemRoot", root.c_str());
-        CSoftwareUpdater engine(&params, &report);
+        CSoftwareUpdater engine(&m_params, &m_report);
         engine.SetConfig(std::make_unique<CVelkUpdateConfig>(
             "<VelkUpdate><UpdaterFile>VelkUpdater</UpdaterFile><SystemActiveX><File ClsId=\"" +
                 std::string(kClsid) + "\" Source=\"ctl.ocx\" Version=\"2.0\">Ctl.ocx</File>"
                 "</SystemActiveX></VelkUpdate>",
             true));
-        CMAJWeb web(params.userName, params.password, params.software, &report);
+        CMAJWeb web(m_params.userName, m_params.password, m_params.software, &m_report);
         return engine.UpdateSystemActiveXFiles(web, true, true);
     }
 
     std::vector<ReportKind> ProblemKinds() const
     {
         std::vector<ReportKind> kinds;
-        for (const auto& r : report.Problems())
+        for (const auto& r : m_report.Problems())
             kinds.push_back(r.kind);
         return kinds;
     }
 
-    RecordingReport report;
+    RecordingReport m_report;
 };
 
 TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedOnItsFile)
 {
-    server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
+    m_server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     for (const char* windowsName : {"Windows", "Win dows"}) {
-        const fs::path root = machine / windowsName;
+        const fs::path root = m_machine / windowsName;
         fs::create_directories(root / "SysWOW64");
         const CString target = WindowsPath(root) + L"\\SysWoW64\\Ctl.ocx";
         const struct {
@@ -88,10 +88,10 @@ TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedO
             WriteRegistry("");
             WriteBytes(root / "SysWOW64" / "regsvr32.exe", Regsvr32Writing(c.section));
             fs::permissions(root / "SysWOW64" / "regsvr32.exe", fs::perms::owner_all);
-            report.records.clear();
+            m_report.records.clear();
 
             EXPECT_EQ(UpdateControl(WindowsPath(root)), UpdateResult::Updated);
-            EXPECT_TRUE(report.Problems().empty());
+            EXPECT_TRUE(m_report.Problems().empty());
             std::vector<StandInRun> runs = RunsOf(root / "SysWOW64" / "regsvr32.exe");
             ASSERT_FALSE(runs.empty());
             EXPECT_EQ(runs.back().arguments, (std::vector<std::string>{"/s", CStringToUtf8(target)}));
@@ -101,10 +101,10 @@ TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedO
 
 TEST_F(ActiveXRegistrationFormsTest, ExpandedFileThatIsMissingOrTheApplicationsOwnIsARegistryError)
 {
-    server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
+    m_server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     // The application's own copy, recent enough: it must not count.
-    WriteBytes(appDir / "Ctl.ocx", PeFixture("version-2.0.0.0.dll"));
-    const std::string app = CStringToUtf8(params.applicationFolder);
+    WriteBytes(m_appDir / "Ctl.ocx", PeFixture("version-2.0.0.0.dll"));
+    const std::string app = CStringToUtf8(m_params.applicationFolder);
     ScopedEnv env("VELK_TEST_APP_FOLDER", app.c_str());
     const struct {
         const char* title;
@@ -118,8 +118,8 @@ TEST_F(ActiveXRegistrationFormsTest, ExpandedFileThatIsMissingOrTheApplicationsO
         SCOPED_TRACE(c.title);
         WriteRegistry("");
         InstallStandIn("regsvr32.exe", Regsvr32Writing(c.section));
-        report.records.clear();
-        EXPECT_EQ(UpdateControl(WindowsPath(windows)), UpdateResult::RegistryError);
+        m_report.records.clear();
+        EXPECT_EQ(UpdateControl(WindowsPath(m_windows)), UpdateResult::RegistryError);
         EXPECT_EQ(ProblemKinds(), (std::vector<ReportKind>{ReportKind::ActiveXRegisterError}));
     }
 }

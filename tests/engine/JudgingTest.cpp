@@ -107,17 +107,17 @@ protected:
                 std::map<std::string, int>* judgingReads = nullptr)
     {
         ScopedEnv env("VELK_WORKER_THREADS", threads);
-        server.ClearLog();
-        report.records.clear();
-        ReadCounter reads(appDir);
+        m_server.ClearLog();
+        m_report.records.clear();
+        ReadCounter reads(m_appDir);
         bool taken = false;
-        receiver.onProgress = [&] {
+        m_receiver.onProgress = [&] {
             if (judgingReads && !taken)
                 *judgingReads = reads.Take();
             taken = true;
         };
-        int result = engine->MettreAJour(*web, listText, installed, wanted);
-        receiver.onProgress = nullptr;
+        int result = m_engine->MettreAJour(*m_web, m_listText, installed, wanted);
+        m_receiver.onProgress = nullptr;
         if (judgingReads && !taken)
             *judgingReads = reads.Take();
         return result;
@@ -126,7 +126,7 @@ protected:
     std::vector<ReceivedRecord> ReadErrors() const
     {
         std::vector<ReceivedRecord> errors;
-        for (const ReceivedRecord& r : report.records) {
+        for (const ReceivedRecord& r : m_report.records) {
             if (r.kind == ReportKind::FileReadError)
                 errors.push_back(r);
         }
@@ -149,8 +149,8 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
 
     std::vector<CString> locked;
     for (int i = 0; i < files; ++i) {
-        server.Publish(nameOf(i), contentOf(i));
-        WriteBytes(appDir / nameOf(i), contentOf(i));
+        m_server.Publish(nameOf(i), contentOf(i));
+        WriteBytes(m_appDir / nameOf(i), contentOf(i));
         if (stateOf(i) == Unreadable || stateOf(i) == ListedWithOtherMd5)
             locked.push_back(PathOf(nameOf(i)));
     }
@@ -167,9 +167,9 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
         std::vector<FileEntry> installed = listed;
         for (int i = 0; i < files; ++i) {
             if (stateOf(i) == ChangedOnDisk)
-                WriteBytes(appDir / nameOf(i), "changed");
+                WriteBytes(m_appDir / nameOf(i), "changed");
             if (stateOf(i) == Missing)
-                fs::remove(appDir / nameOf(i));
+                fs::remove(m_appDir / nameOf(i));
             if (stateOf(i) == ListedWithOtherMd5)
                 installed[i].md5 = Md5("an older content").c_str();
         }
@@ -199,10 +199,10 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
 
         // Everything else that was reported, and fetched, in the same order.
         if (threads == kThreadCounts[0]) {
-            firstRecords = Keys(report.records);
+            firstRecords = Keys(m_report.records);
             firstDownloads = Downloads();
         } else {
-            EXPECT_EQ(Keys(report.records), firstRecords);
+            EXPECT_EQ(Keys(m_report.records), firstRecords);
             EXPECT_EQ(Downloads(), firstDownloads);
         }
     }
@@ -211,8 +211,8 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
 TEST_F(JudgingTest, FileThatTheJudgingDoesNotCheckIsNotRead)
 {
     // The file on disk is locked: a read of it would be reported.
-    server.Publish("a.dat", "content");
-    WriteBytes(appDir / "a.dat", "content");
+    m_server.Publish("a.dat", "content");
+    WriteBytes(m_appDir / "a.dat", "content");
     const std::vector<FileEntry> listed = Listed();
     LockedFiles lockedFile({PathOf("a.dat")});
 
@@ -256,8 +256,8 @@ TEST_F(JudgingTest, FileThatTheJudgingDoesNotCheckIsNotRead)
 
 TEST_F(JudgingTest, FileCheckedAgainIsReadOnceAndEachFailedCheckIsReported)
 {
-    server.Publish("a.dat", "content");
-    WriteBytes(appDir / "a.dat", "content");
+    m_server.Publish("a.dat", "content");
+    WriteBytes(m_appDir / "a.dat", "content");
     // The list names the file twice, and so did the last one.
     std::vector<FileEntry> listed = Listed();
     listed.push_back(listed[0]);
@@ -271,7 +271,7 @@ TEST_F(JudgingTest, FileCheckedAgainIsReadOnceAndEachFailedCheckIsReported)
         EXPECT_EQ(reads["a.dat"], 1);
         EXPECT_EQ(UpToDateFlags(wanted), (std::vector<bool>{true, true}));
         EXPECT_EQ(UpToDateFlags(installed), (std::vector<bool>{true, true}));
-        EXPECT_TRUE(report.records.empty());
+        EXPECT_TRUE(m_report.records.empty());
     }
 
     // Locked, it is reported by each check, each time with its exception.
@@ -298,8 +298,8 @@ TEST_F(JudgingTest, NamesOfOneFileInOtherLetterCasesAreJudgedAlike)
     // opens it for one reader at a time: these names must not be read at
     // once.
     const std::string content(4 << 20, 'x');
-    server.Publish("big.dat", content);
-    WriteBytes(appDir / "big.dat", content);
+    m_server.Publish("big.dat", content);
+    WriteBytes(m_appDir / "big.dat", content);
     std::vector<FileEntry> listed = Listed();
     for (const wchar_t* name : {L"BIG.dat", L"Big.Dat", L"bIG.DAT", L"big.DAT", L"BiG.dAt",
                                 L"bIg.DaT", L"BIG.DAT"}) {
@@ -313,7 +313,7 @@ TEST_F(JudgingTest, NamesOfOneFileInOtherLetterCasesAreJudgedAlike)
         std::vector<FileEntry> installed = listed;
         EXPECT_EQ(Replace(threads, installed, wanted), UpdateResult::UpToDate);
         EXPECT_EQ(UpToDateFlags(wanted), std::vector<bool>(listed.size(), true));
-        EXPECT_TRUE(report.records.empty());
+        EXPECT_TRUE(m_report.records.empty());
     }
 }
 

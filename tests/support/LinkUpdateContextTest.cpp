@@ -63,18 +63,18 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        profile = HostOf("profile").string();
-        pub = HostOf("public").string();
-        roaming = HostOf("roaming").string();
-        env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
-            {"USERPROFILE", profile.c_str()}, {"PUBLIC", pub.c_str()}, {"APPDATA", roaming.c_str()}});
+        m_profile = HostOf("profile").string();
+        m_pub = HostOf("public").string();
+        m_roaming = HostOf("roaming").string();
+        m_env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
+            {"USERPROFILE", m_profile.c_str()}, {"PUBLIC", m_pub.c_str()}, {"APPDATA", m_roaming.c_str()}});
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     }
 
     void TearDown() override
     {
         CoUninitialize();
-        env.reset();
+        m_env.reset();
         TempFolderTest::TearDown();
     }
 
@@ -123,14 +123,14 @@ protected:
 
     LinkUpdateContext Context()
     {
-        return LinkUpdateContext{&reporter, &productCode, &kOldTarget, &kNewTarget, kIconIndex, false};
+        return LinkUpdateContext{&m_reporter, &kProductCode, &kOldTarget, &kNewTarget, kIconIndex, false};
     }
 
-    const std::wstring repointed = std::wstring(kNewTarget.Str()) + L"||7";
-    const CString productCode = L"VELK";
-    RecordingReporter reporter;
-    std::string profile, pub, roaming;
-    std::unique_ptr<ScopedEnv> env;
+    const std::wstring kRepointed = std::wstring(kNewTarget.Str()) + L"||7";
+    const CString kProductCode = L"VELK";
+    RecordingReporter m_reporter;
+    std::string m_profile, m_pub, m_roaming;
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 TEST_F(LinkUpdateContextTest, RepointsTheMatchingLinksOfTheFolder)
@@ -147,7 +147,7 @@ TEST_F(LinkUpdateContextTest, RepointsTheMatchingLinksOfTheFolder)
 
     LinkUpdateContext context = Context();
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
-    EXPECT_EQ(Describe("profile/Desktop/a.lnk"), repointed);
+    EXPECT_EQ(Describe("profile/Desktop/a.lnk"), kRepointed);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/b.lnk")), b);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/c.lnk")), c);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/d.lnk")), d);
@@ -155,10 +155,10 @@ TEST_F(LinkUpdateContextTest, RepointsTheMatchingLinksOfTheFolder)
 
     // Recursive: the sub-folder's link too; a.lnk no longer matches.
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), true));
-    EXPECT_EQ(Describe("profile/Desktop/sub/e.lnk"), repointed);
+    EXPECT_EQ(Describe("profile/Desktop/sub/e.lnk"), kRepointed);
     EXPECT_FALSE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), true));
 
-    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_TRUE(m_reporter.reports.empty());
     EXPECT_FALSE(context.errorSeen);
 }
 
@@ -168,14 +168,14 @@ TEST_F(LinkUpdateContextTest, SearchesTheSubFolderAndTakesAMissingOneAsEmpty)
     MakeLink(quickLaunch / "q.lnk", kOldTarget);
     LinkUpdateContext context = Context();
     EXPECT_FALSE(context.UpdateOrCheckLinks(FOLDERID_QuickLaunch, L"User Pinned\\TaskBar", false));
-    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_TRUE(m_reporter.reports.empty());
     EXPECT_FALSE(context.errorSeen);
     EXPECT_EQ(Describe(quickLaunch / "q.lnk"), std::wstring(kOldTarget.Str()) + L"|C:\\App\\icons.dll|2");
 
     MakeLink(quickLaunch / "User Pinned/TaskBar/t.lnk", kOldTarget);
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_QuickLaunch, L"User Pinned\\TaskBar", false));
-    EXPECT_EQ(Describe(quickLaunch / "User Pinned/TaskBar/t.lnk"), repointed);
-    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_EQ(Describe(quickLaunch / "User Pinned/TaskBar/t.lnk"), kRepointed);
+    EXPECT_TRUE(m_reporter.reports.empty());
 }
 
 TEST_F(LinkUpdateContextTest, AFolderThatCannotBeResolvedIsReportedForTheCall)
@@ -192,12 +192,12 @@ TEST_F(LinkUpdateContextTest, AFolderThatCannotBeResolvedIsReportedForTheCall)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(CString(c.data)));
-        reporter.reports.clear();
+        m_reporter.reports.clear();
         LinkUpdateContext context = Context();
         EXPECT_FALSE(context.UpdateOrCheckLinks(c.folder, c.subFolder, c.recursive));
         EXPECT_TRUE(context.errorSeen);
-        ASSERT_EQ(reporter.reports.size(), 1u);
-        const auto& report = reporter.reports[0];
+        ASSERT_EQ(m_reporter.reports.size(), 1u);
+        const auto& report = m_reporter.reports[0];
         EXPECT_EQ(report.kind, static_cast<int>(ReportKind::LinksUpdateError));
         EXPECT_EQ(report.className, "COleException");
         EXPECT_EQ(report.sc, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
@@ -213,9 +213,9 @@ TEST_F(LinkUpdateContextTest, WithoutComTheCallIsReported)
     LinkUpdateContext context = Context();
     std::thread([&] { changed = context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false); }).join();
     EXPECT_FALSE(changed);
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    EXPECT_EQ(reporter.reports[0].sc, CO_E_NOTINITIALIZED);
-    EXPECT_EQ(reporter.reports[0].data, CString(L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0"));
+    ASSERT_EQ(m_reporter.reports.size(), 1u);
+    EXPECT_EQ(m_reporter.reports[0].sc, CO_E_NOTINITIALIZED);
+    EXPECT_EQ(m_reporter.reports[0].data, CString(L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0"));
 }
 
 TEST_F(LinkUpdateContextTest, ACorruptLinkEndsTheFolder)
@@ -230,9 +230,9 @@ TEST_F(LinkUpdateContextTest, ACorruptLinkEndsTheFolder)
     EXPECT_FALSE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
     EXPECT_TRUE(context.errorSeen);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/b.lnk")), b);
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    EXPECT_EQ(reporter.reports[0].sc, STG_E_INVALIDHEADER);
-    EXPECT_EQ(reporter.reports[0].data, CString(L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0"));
+    ASSERT_EQ(m_reporter.reports.size(), 1u);
+    EXPECT_EQ(m_reporter.reports[0].sc, STG_E_INVALIDHEADER);
+    EXPECT_EQ(m_reporter.reports[0].data, CString(L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0"));
 }
 
 TEST_F(LinkUpdateContextTest, ALinkSavedBeforeAFailureStillCounts)
@@ -246,9 +246,9 @@ TEST_F(LinkUpdateContextTest, ALinkSavedBeforeAFailureStillCounts)
     LinkUpdateContext context = Context();
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
     EXPECT_TRUE(context.errorSeen);
-    EXPECT_EQ(Describe("profile/Desktop/a.lnk"), repointed);
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    EXPECT_EQ(reporter.reports[0].sc, kInvalidData);
+    EXPECT_EQ(Describe("profile/Desktop/a.lnk"), kRepointed);
+    ASSERT_EQ(m_reporter.reports.size(), 1u);
+    EXPECT_EQ(m_reporter.reports[0].sc, kInvalidData);
 }
 
 TEST_F(LinkUpdateContextTest, ALinkThatCannotBeSavedIsReportedWithItsTarget)
@@ -263,9 +263,9 @@ TEST_F(LinkUpdateContextTest, ALinkThatCannotBeSavedIsReportedWithItsTarget)
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
     EXPECT_TRUE(context.errorSeen);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/a.lnk")), a);
-    EXPECT_EQ(Describe("profile/Desktop/b.lnk"), repointed);
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    const auto& report = reporter.reports[0];
+    EXPECT_EQ(Describe("profile/Desktop/b.lnk"), kRepointed);
+    ASSERT_EQ(m_reporter.reports.size(), 1u);
+    const auto& report = m_reporter.reports[0];
     EXPECT_EQ(report.kind, static_cast<int>(ReportKind::LinksUpdateError));
     EXPECT_EQ(report.sc, E_ACCESSDENIED);
     EXPECT_EQ(report.data, CString(L"C:\\APP\\old.exe"));   // the target as read

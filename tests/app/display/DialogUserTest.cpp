@@ -38,8 +38,8 @@ class DialogUserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server.Publish(product, kProductScript);
-        commandLine = "tester secret VELK " + product;
+        m_server.Publish(kProduct, kProductScript);
+        m_commandLine = "tester secret VELK " + kProduct;
     }
 
     ProgramOptions OnTheDisplay(bool asNormalUser = false) const
@@ -58,8 +58,8 @@ protected:
         const fs::path copy = folder / "VelkUpdate.exe";
         fs::copy_file(VELK_DIALOG_USER, copy, fs::copy_options::overwrite_existing);
         GiveToNormalUser(folder);
-        ScopedEnv parameters({{"VELK_COMMAND_LINE", commandLine.c_str()},
-                              {"VELK_PRODUCT", product.c_str()}});
+        ScopedEnv parameters({{"VELK_COMMAND_LINE", m_commandLine.c_str()},
+                              {"VELK_PRODUCT", kProduct.c_str()}});
         ProgramRun run = RunProgram(folder, copy, "--gtest_filter=DialogUser." + name,
                                                 OnTheDisplay(true));
         EXPECT_EQ(run.exitCode, 0) << run.output << run.error;
@@ -95,16 +95,16 @@ protected:
         return folder.Path().string() + " " + std::to_string(NormalUser().uid) + "\n";
     }
 
-    const std::string product = "VelkProduct" + std::to_string(getpid()) + ".exe";
-    std::string commandLine;
-    CString restartLine = L"Restarting application " + CString(product.c_str()) + L".";
+    const std::string kProduct = "VelkProduct" + std::to_string(getpid()) + ".exe";
+    std::string m_commandLine;
+    CString m_restartLine = L"Restarting application " + CString(kProduct.c_str()) + L".";
 
-    EnglishUser english;
-    LocalUpdateServer server;
-    ScopedServerEnvironment serverEnvironment{server};
-    NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
+    EnglishUser m_english;
+    LocalUpdateServer m_server;
+    ScopedServerEnvironment m_serverEnvironment{m_server};
+    NormalUserAccess m_access{m_server.CaPath(), VELK_CMD_PATH};
     // No accessibility bus to wait for.
-    ScopedEnv environment{"NO_AT_BRIDGE", "1"};
+    ScopedEnv m_environment{"NO_AT_BRIDGE", "1"};
 };
 
 TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
@@ -115,8 +115,8 @@ TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
         seed = seed * 1103515245u + 12345u;
         byte = static_cast<char>(seed >> 24);
     }
-    server.Publish("Bin/velkdata.bin", large); // several progress steps
-    commandLine = "tester secret"; // no product to restart: the result box
+    m_server.Publish("Bin/velkdata.bin", large); // several progress steps
+    m_commandLine = "tester secret"; // no product to restart: the result box
     struct Case {
         const char* locale;
         const wchar_t* threadLine;
@@ -139,7 +139,7 @@ TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
         AppFolder folder;
         RunScenario(folder.Path(), "UpdatesWithTheWindow");
 
-        EXPECT_EQ(ReadBytes(folder.Path() / product), kProductScript);
+        EXPECT_EQ(ReadBytes(folder.Path() / kProduct), kProductScript);
         EXPECT_EQ(ReadBytes(folder.Path() / "Bin" / "velkdata.bin"), large);
         // The worker thread, the result, closed by the user once (the
         // Escape at the start was refused), then the last line.
@@ -154,8 +154,8 @@ TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
 
 TEST_F(DialogUserTest, KeysDuringTheRunAreRefusedAndTheFailureIsShown)
 {
-    server.SetRules(R"([{"on": "md5", "action": "stall", "seconds": 2}])");
-    commandLine = "tester secret";
+    m_server.SetRules(R"([{"on": "md5", "action": "stall", "seconds": 2}])");
+    m_commandLine = "tester secret";
     AppFolder folder;
     RunScenario(folder.Path(), "KeysWaitDuringTheRunAndTheFailureIsShown");
 
@@ -167,7 +167,7 @@ TEST_F(DialogUserTest, KeysDuringTheRunAreRefusedAndTheFailureIsShown)
               (std::vector<CString>{L"Update completed with state: Download error\r\n",
                                     L"Updater closed by the user",
                                     L"Closing updater main window."}));
-    EXPECT_FALSE(fs::exists(folder.Path() / product));
+    EXPECT_FALSE(fs::exists(folder.Path() / kProduct));
 }
 
 TEST_F(DialogUserTest, FolderThatIsNotTheProductsAsksTheUser)
@@ -187,11 +187,11 @@ TEST_F(DialogUserTest, FolderThatIsNotTheProductsAsksTheUser)
         if (answer == std::string("no")) {
             // Ended before anything else, and not as closed by the user.
             EXPECT_EQ(messages.size(), 2u);
-            EXPECT_FALSE(fs::exists(folder.Path() / product));
+            EXPECT_FALSE(fs::exists(folder.Path() / kProduct));
             continue;
         }
         EXPECT_EQ(Count(messages, L"Starting update thread"), 1);
-        EXPECT_EQ(Count(messages, restartLine), 1);
+        EXPECT_EQ(Count(messages, m_restartLine), 1);
         EXPECT_EQ(Count(messages, L"Updater closed by the user"), 0);
         EXPECT_EQ(Started(folder), StartedByTheUserIn(folder));
     }
@@ -204,13 +204,13 @@ TEST_F(DialogUserTest, RunningProductMakesANormalUserWait)
     for (const char* answer : {"cancel", "retry"}) {
         SCOPED_TRACE(answer);
         AppFolder folder("updater-app-");
-        const fs::path running = folder.Path() / product;
+        const fs::path running = folder.Path() / kProduct;
         fs::copy_file("/bin/sleep", running);
         GiveToNormalUser(folder.Path());
         const pid_t pid = fork();
         if (pid == 0) {
             if (BecomeNormalUser())
-                execl(running.c_str(), product.c_str(), "60", static_cast<char*>(nullptr));
+                execl(running.c_str(), kProduct.c_str(), "60", static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_TRUE(WaitFor([&] {
@@ -229,7 +229,7 @@ TEST_F(DialogUserTest, RunningProductMakesANormalUserWait)
         ASSERT_GE(messages.size(), 6u);
         EXPECT_EQ(messages[2], L"Running updater as a standard user.");
         EXPECT_EQ(messages[3], L"Running updater with standard priviledges.");
-        const CString waiting = L"The following process is running : " + CString(product.c_str()) +
+        const CString waiting = L"The following process is running : " + CString(kProduct.c_str()) +
                                 L".\r\nPlease close the application prior restarting the update.";
         if (answer == std::string("cancel")) {
             EXPECT_EQ(std::vector<CString>(messages.begin() + 4, messages.end()),
@@ -245,7 +245,7 @@ TEST_F(DialogUserTest, RunningProductMakesANormalUserWait)
         // the user.
         EXPECT_EQ(std::vector<CString>(messages.end() - 3, messages.end()),
                   (std::vector<CString>{L"Update completed with state: Software update required\r\n",
-                                        restartLine, L"Closing updater main window."}));
+                                        m_restartLine, L"Closing updater main window."}));
         EXPECT_EQ(Started(folder), StartedByTheUserIn(folder));
         EXPECT_FALSE(fs::exists(folder.Path() / "Restart.bat"));
     }
@@ -264,12 +264,12 @@ TEST_F(DialogUserTest, ProgramStartsWithoutAQuestionWhereTheProductBelongs)
         SCOPED_TRACE(c.prefix);
         AppFolder folder(c.prefix);
         if (c.productThere)
-            WriteBytes(folder.Path() / product, "#!/bin/sh\nexit 0\n");
-        ProgramRun run = RunUpdater(folder.Path(), commandLine);
+            WriteBytes(folder.Path() / kProduct, "#!/bin/sh\nexit 0\n");
+        ProgramRun run = RunUpdater(folder.Path(), m_commandLine);
         EXPECT_EQ(run.exitCode, 0) << run.error;
         std::vector<CString> messages = LogMessages(folder.Log());
         EXPECT_EQ(Count(messages, L"Starting update thread"), 1);
-        EXPECT_EQ(Count(messages, restartLine), 1);
+        EXPECT_EQ(Count(messages, m_restartLine), 1);
         EXPECT_EQ(Started(folder), StartedByTheUserIn(folder));
     }
 }
@@ -279,7 +279,7 @@ TEST_F(DialogUserTest, SilentRunOnADisplayShowsNoBox)
     // A user name the boxes refuse: under "/silent" the refusal is logged
     // and the run does not start, with no box waiting on the display.
     AppFolder folder;
-    ProgramRun run = RunUpdater(folder.Path(), std::string(51, 'u') + " secret VELK " + product +
+    ProgramRun run = RunUpdater(folder.Path(), std::string(51, 'u') + " secret VELK " + kProduct +
                                                    " /silent");
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.error, "");
@@ -287,7 +287,7 @@ TEST_F(DialogUserTest, SilentRunOnADisplayShowsNoBox)
               (std::vector<CString>{LogMessages(folder.Log()).front(),
                                     L"Please enter no more than 50 characters.",
                                     L"Closing updater main window."}));
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 } // namespace
