@@ -11,9 +11,9 @@
 
 namespace {
 
-using velk::test::ScopedEnv;
 using velk::test::kPoison;
 using velk::test::kPoisonError;
+using velk::test::ScopedEnv;
 
 std::wstring Variable(const wchar_t* name)
 {

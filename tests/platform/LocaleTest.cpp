@@ -12,9 +12,9 @@
 
 namespace {
 
-using velk::test::ScopedEnv;
 using velk::test::kPoison;
 using velk::test::kPoisonError;
+using velk::test::ScopedEnv;
 
 std::wstring EnglishLanguageName()
 {

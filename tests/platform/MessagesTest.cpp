@@ -11,8 +11,8 @@
 
 namespace {
 
-using velk::test::ScopedEnv;
 using velk::test::kPoisonError;
+using velk::test::ScopedEnv;
 
 constexpr DWORD kSystemAllocate =
     FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;

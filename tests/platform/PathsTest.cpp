@@ -12,9 +12,9 @@
 
 namespace {
 
-using velk::test::TempFolderTest;
 using velk::test::kPoison;
 using velk::test::kPoisonError;
+using velk::test::TempFolderTest;
 
 class PathsTest : public TempFolderTest {};
 

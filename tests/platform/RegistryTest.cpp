@@ -14,8 +14,8 @@
 namespace {
 
 using win32::registry::RegistryDocument;
-using velk::test::ScopedEnv;
 using velk::test::kPoison;
+using velk::test::ScopedEnv;
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
 

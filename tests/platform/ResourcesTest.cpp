@@ -15,8 +15,8 @@
 
 namespace {
 
-using velk::test::ScopedEnv;
 using velk::test::kPoisonError;
+using velk::test::ScopedEnv;
 
 // Every text of both string tables, as the product shows them.
 struct ExpectedString {

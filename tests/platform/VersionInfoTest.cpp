@@ -15,10 +15,10 @@
 
 namespace {
 
-using velk::test::TempFolderTest;
-using velk::test::Wide;
 using velk::test::kPoisonDword;
 using velk::test::kPoisonError;
+using velk::test::TempFolderTest;
+using velk::test::Wide;
 
 std::wstring Fixture(const char* name)
 {
