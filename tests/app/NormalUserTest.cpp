@@ -130,14 +130,14 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
                                      "<start signal>", m_access.CommandInterpreter().string(), "/c",
                                      CStringToUtf8(WindowsPath(batch))});
     // The settings stand in the order of the caller's environment.
-    const std::size_t settings = 3;
+    const std::size_t kSettings = 3;
     const std::size_t settingsEnd = expected.size() - 7;
-    std::sort(expected.begin() + settings, expected.begin() + settingsEnd);
+    std::sort(expected.begin() + kSettings, expected.begin() + settingsEnd);
     for (const RunasStandIn::Call& call : calls) {
         EXPECT_EQ(call.uid, std::to_string(NormalUser().uid));
         std::vector<std::string> arguments = call.arguments;
         ASSERT_EQ(arguments.size(), expected.size());
-        std::sort(arguments.begin() + settings, arguments.begin() + settingsEnd);
+        std::sort(arguments.begin() + kSettings, arguments.begin() + settingsEnd);
         // A FIFO in a private folder of the temporary folder.
         const std::size_t signal = expected.size() - 4;
         const char* temporary = std::getenv("TMPDIR");

@@ -165,11 +165,11 @@ TEST_F(ProgressTest, LastCountOfAFileIsShownWhileTheFileIsChecked)
     });
 
     // The dialog's loop, until the first file's last count is on the bar.
-    const CString firstText = L"300.50 / 500.50 kilobytes downloaded";
+    const CString kFirstText = L"300.50 / 500.50 kilobytes downloaded";
     const bool shown = velk::test::WaitFor(
         [&] {
             Pump();
-            return firstRead && ItemText(IDC_PROGRESS_TEXT) == firstText &&
+            return firstRead && ItemText(IDC_PROGRESS_TEXT) == kFirstText &&
                    BarPosition() == MulDiv(firstFile, BarWidth(), total);
         },
         std::chrono::seconds(5));

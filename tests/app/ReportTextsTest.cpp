@@ -30,7 +30,7 @@ protected:
 
 TEST_F(ReportTextsTest, EveryKindHasItsText)
 {
-    const CString data = L"C:\\App\\Sub\\a.dll";
+    const CString kData = L"C:\\App\\Sub\\a.dll";
     struct Case {
         int kind;
         CString text;
@@ -64,7 +64,7 @@ TEST_F(ReportTextsTest, EveryKindHasItsText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EQ(MakeReportText(Record(c.kind, data)), c.text);
+        EXPECT_EQ(MakeReportText(Record(c.kind, kData)), c.text);
     }
 }
 
@@ -291,12 +291,12 @@ TEST(ReportProgressCallbackTest, OneByteCountAtATimeAndTheLastOneAlwaysGoes)
     // A 10 MB download read in 1 KB blocks while the dialog shows nothing:
     // the start of the phase goes, the counts wait, the last one goes before
     // the next phase.
-    const int total = 10 * 1024 * 1024;
-    callback.Progress(0, total);
-    for (int done = 1024; done < total; done += 1024)
-        callback.Progress(done, total);
+    const int kTotal = 10 * 1024 * 1024;
+    callback.Progress(0, kTotal);
+    for (int done = 1024; done < kTotal; done += 1024)
+        callback.Progress(done, kTotal);
     callback.Progress(0, 3000);
-    EXPECT_EQ(taken(), (std::vector<Posted>{count(0, total), count(total - 1024, total),
+    EXPECT_EQ(taken(), (std::vector<Posted>{count(0, kTotal), count(kTotal - 1024, kTotal),
                                             count(0, 3000)}));
 
     // Each count the dialog shows lets the latest waiting one go.

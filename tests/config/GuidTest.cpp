@@ -75,7 +75,7 @@ TEST(GuidTest, CLSIDFromStringRefusesNullArguments)
 
 TEST(GuidTest, StringFromGUID2NeedsRoomForThirtyNineCharacters)
 {
-    const std::wstring expected = L"{C4AA340D-F20F-4863-AFEF-F87EF2E6BA25}";
+    const std::wstring kExpected = L"{C4AA340D-F20F-4863-AFEF-F87EF2E6BA25}";
     for (int size : {0, 1, 38, 39, 40}) {
         SCOPED_TRACE(size);
         wchar_t buffer[41];
@@ -86,7 +86,7 @@ TEST(GuidTest, StringFromGUID2NeedsRoomForThirtyNineCharacters)
             EXPECT_EQ(buffer[0], kPoison); // untouched
         } else {
             EXPECT_EQ(written, 39);
-            EXPECT_EQ(std::wstring(buffer), expected);
+            EXPECT_EQ(std::wstring(buffer), kExpected);
             EXPECT_EQ(buffer[39], kPoison); // nothing past the terminator
         }
     }

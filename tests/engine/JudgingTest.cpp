@@ -140,7 +140,7 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
     // ListedWithOtherMd5 files are locked too: reading one would report it.
     const State pattern[] = {Current, Unreadable, ChangedOnDisk, Current,
                              ListedWithOtherMd5, Missing, Unreadable};
-    const int files = 35;
+    const int kFiles = 35;
     auto nameOf = [](int i) { return "f" + std::to_string(100 + i) + ".dat"; };
     auto contentOf = [](int i) {
         return std::string(40000 + 997 * i, static_cast<char>('a' + i % 26)) + std::to_string(i);
@@ -148,14 +148,14 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
     auto stateOf = [&](int i) { return pattern[i % std::size(pattern)]; };
 
     std::vector<CString> locked;
-    for (int i = 0; i < files; ++i) {
+    for (int i = 0; i < kFiles; ++i) {
         m_server.Publish(nameOf(i), contentOf(i));
         WriteBytes(m_appDir / nameOf(i), contentOf(i));
         if (stateOf(i) == Unreadable || stateOf(i) == ListedWithOtherMd5)
             locked.push_back(PathOf(nameOf(i)));
     }
     const std::vector<FileEntry> listed = Listed();
-    ASSERT_EQ(listed.size(), static_cast<std::size_t>(files));
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(kFiles));
     LockedFiles lockedFiles(locked);
 
     std::vector<RecordKey> firstRecords;
@@ -165,7 +165,7 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
         // The installation as it was, files repaired by the last call spoilt again.
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;
-        for (int i = 0; i < files; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
             if (stateOf(i) == ChangedOnDisk)
                 WriteBytes(m_appDir / nameOf(i), "changed");
             if (stateOf(i) == Missing)
@@ -180,7 +180,7 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
 
         std::vector<ReceivedRecord> readErrors = ReadErrors();
         std::size_t nextError = 0;
-        for (int i = 0; i < files; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
             SCOPED_TRACE(nameOf(i));
             const State state = stateOf(i);
             EXPECT_EQ(wanted[i].upToDate, state == Current);

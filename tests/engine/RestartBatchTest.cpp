@@ -77,15 +77,15 @@ TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
 
 TEST_F(RestartBatchTest, ASwapThatDidNotHappenIsReportedOnceAndNotStartedAgain)
 {
-    const std::string updater = "MZ new updater";
-    m_server.PublishExtra("SolmereVUZ.exe", updater);
+    const std::string kUpdater = "MZ new updater";
+    m_server.PublishExtra("SolmereVUZ.exe", kUpdater);
     WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
 
     // The first run downloads the new updater and hands over "update.bat".
     RecordingReport first;
     EXPECT_EQ(Run(first), UpdateResult::Updated);
     ASSERT_EQ(first.batchFiles.size(), 1u);
-    ASSERT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), updater);
+    ASSERT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), kUpdater);
 
     // Its moves failed: the run it started finds the ".tmp" still waiting.
     m_server.ClearLog();
@@ -106,21 +106,21 @@ TEST_F(RestartBatchTest, ASwapThatDidNotHappenIsReportedOnceAndNotStartedAgain)
     RecordingReport again;
     EXPECT_EQ(Run(again), UpdateResult::Updated);
     EXPECT_EQ(again.batchFiles.size(), 1u);
-    EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(updater)}));
+    EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(kUpdater)}));
 }
 
 TEST_F(RestartBatchTest, AnOlderTmpIsNoSignOfAFailedSwap)
 {
     // A ".tmp" left from an earlier updater: downloaded over, as ever.
-    const std::string updater = "MZ new updater";
-    m_server.PublishExtra("SolmereVUZ.exe", updater);
+    const std::string kUpdater = "MZ new updater";
+    m_server.PublishExtra("SolmereVUZ.exe", kUpdater);
     WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
     WriteBytes(m_appDir / "SolmereVUZ.tmp", "MZ an older download");
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
     EXPECT_EQ(report.batchFiles.size(), 1u);
     EXPECT_TRUE(report.Problems().empty());
-    EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), updater);
+    EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), kUpdater);
 }
 
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(ShortcutStepTest, ShortcutsAreRepointedOnlyForTheProductsRenamedExecutabl
 TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
 {
     const CString old = App(L"Velk.exe");
-    const CString other = L"C:\\Other\\Other.exe";
+    const CString kOther = L"C:\\Other\\Other.exe";
     struct Link {
         fs::path path;
         CString target;
@@ -118,7 +118,7 @@ TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
     } const cases[] = {
         {"public desktop",
          "New.exe",
-         {{m_publicDesktop / "Velk.lnk", old}, {m_userDesktop / "Other.lnk", other}},
+         {{m_publicDesktop / "Velk.lnk", old}, {m_userDesktop / "Other.lnk", kOther}},
          {kDesktop, kDesktopUpdated, kMenu, kTaskBar, kRestartName},
          {{m_publicDesktop / "Velk.lnk", App(L"New.exe")}}},
         {"start menus, in sub-folders and any letter case",
@@ -136,7 +136,7 @@ TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
          {{m_quickLaunch / "User Pinned" / "TaskBar" / "Velk.lnk", App(L"New.exe")}}},
         {"none points at the executable",
          "New.exe",
-         {{m_userDesktop / "Other.lnk", other},
+         {{m_userDesktop / "Other.lnk", kOther},
           {m_publicDesktop / "Near.lnk", App(L"Velk.exe.bak")}},
          {kDesktop, kMenu, kTaskBar, kRestartName},
          {}},

@@ -143,15 +143,15 @@ TEST(LstrcmpiWTest, DoesNotDependOnTheProcessLocale)
 // texts.
 TEST(LstrcmpiWTest, IsAStrictWeakOrderWhoseTiesAreCaseFoldEquality)
 {
-    const std::wstring alphabet = L"aAbBeEéÉèfF-'_0 1\\.ßsSæÆøØıIiİœ\x2019" L"zZÿŸσςΣ";
+    const std::wstring kAlphabet = L"aAbBeEéÉèfF-'_0 1\\.ßsSæÆøØıIiİœ\x2019" L"zZÿŸσςΣ";
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> length(0, 6);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
     std::vector<std::wstring> texts;
     for (int i = 0; i < 400; ++i) {
         std::wstring text;
         for (std::size_t n = length(random); n > 0; --n)
-            text += alphabet[pick(random)];
+            text += kAlphabet[pick(random)];
         texts.push_back(text);
     }
     // Near neighbours: case variants and hyphenated forms of some of them.

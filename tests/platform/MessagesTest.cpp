@@ -182,18 +182,18 @@ TEST(FormatMessageTest, Win32HresultsGiveTheTextOfTheirCode)
 
 TEST(FormatMessageTest, ExplicitLanguageOverridesTheUsers)
 {
-    const std::wstring english = L"The operation completed successfully.\r\n";
-    const std::wstring french = L"L'opération a réussi.\r\n";
+    const std::wstring kEnglishText = L"The operation completed successfully.\r\n";
+    const std::wstring kFrenchText = L"L'opération a réussi.\r\n";
     struct Case {
         const char* lang;
         DWORD language;
         const std::wstring& expected;
     } cases[] = {
-        {"en_US.UTF-8", kFrench, french},
-        {"en_US.UTF-8", MAKELANGID(LANG_FRENCH, 2), french}, // French (Belgium)
-        {"fr_FR.UTF-8", kEnglish, english},
-        {"fr_FR.UTF-8", MAKELANGID(LANG_ENGLISH, 2), english}, // English (United Kingdom)
-        {"fr_FR.UTF-8", MAKELANGID(LANG_NEUTRAL, 2), french},  // the system default: the user's
+        {"en_US.UTF-8", kFrench, kFrenchText},
+        {"en_US.UTF-8", MAKELANGID(LANG_FRENCH, 2), kFrenchText}, // French (Belgium)
+        {"fr_FR.UTF-8", kEnglish, kEnglishText},
+        {"fr_FR.UTF-8", MAKELANGID(LANG_ENGLISH, 2), kEnglishText}, // English (United Kingdom)
+        {"fr_FR.UTF-8", MAKELANGID(LANG_NEUTRAL, 2), kFrenchText},  // the system default: the user's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -249,8 +249,8 @@ TEST(GetUserDefaultUILanguageTest, FollowsLcAllThenLcMessagesThenLang)
 TEST(FormatMessageTest, CallerBufferFollowsTheSizeProtocol)
 {
     LocaleEnv env("en_US.UTF-8");
-    const std::wstring text = L"The operation completed successfully.\r\n";
-    const DWORD needed = static_cast<DWORD>(text.size() + 1);
+    const std::wstring kText = L"The operation completed successfully.\r\n";
+    const DWORD needed = static_cast<DWORD>(kText.size() + 1);
     for (DWORD size : {0u, needed - 1, needed, needed + 1}) {
         SCOPED_TRACE(size);
         std::wstring buffer(needed + 4, L'\xFFFF');
@@ -262,9 +262,9 @@ TEST(FormatMessageTest, CallerBufferFollowsTheSizeProtocol)
             EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
             EXPECT_EQ(buffer, std::wstring(needed + 4, L'\xFFFF')); // untouched
         } else {
-            EXPECT_EQ(result, text.size());
+            EXPECT_EQ(result, kText.size());
             EXPECT_EQ(GetLastError(), kPoisonError); // success leaves the last error
-            EXPECT_EQ(buffer.substr(0, needed), text + L'\0');
+            EXPECT_EQ(buffer.substr(0, needed), kText + L'\0');
             EXPECT_EQ(buffer.substr(needed), std::wstring(4, L'\xFFFF'));
         }
     }

@@ -134,17 +134,17 @@ TEST_F(LinkUpdateContextTest, RepointsTheMatchingLinksOfTheFolder)
 
 TEST_F(LinkUpdateContextTest, SearchesTheSubFolderAndTakesAMissingOneAsEmpty)
 {
-    const fs::path quickLaunch = "roaming/Microsoft/Internet Explorer/Quick Launch";
-    MakeLink(quickLaunch / "q.lnk", kOldTarget);
+    const fs::path kQuickLaunch = "roaming/Microsoft/Internet Explorer/Quick Launch";
+    MakeLink(kQuickLaunch / "q.lnk", kOldTarget);
     LinkUpdateContext context = Context();
     EXPECT_FALSE(context.UpdateOrCheckLinks(FOLDERID_QuickLaunch, L"User Pinned\\TaskBar", false));
     EXPECT_TRUE(m_report.records.empty());
     EXPECT_FALSE(context.errorSeen);
-    EXPECT_EQ(Describe(quickLaunch / "q.lnk"), std::wstring(kOldTarget.Str()) + L"|C:\\App\\icons.dll|2");
+    EXPECT_EQ(Describe(kQuickLaunch / "q.lnk"), std::wstring(kOldTarget.Str()) + L"|C:\\App\\icons.dll|2");
 
-    MakeLink(quickLaunch / "User Pinned/TaskBar/t.lnk", kOldTarget);
+    MakeLink(kQuickLaunch / "User Pinned/TaskBar/t.lnk", kOldTarget);
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_QuickLaunch, L"User Pinned\\TaskBar", false));
-    EXPECT_EQ(Describe(quickLaunch / "User Pinned/TaskBar/t.lnk"), kRepointed);
+    EXPECT_EQ(Describe(kQuickLaunch / "User Pinned/TaskBar/t.lnk"), kRepointed);
     EXPECT_TRUE(m_report.records.empty());
 }
 
