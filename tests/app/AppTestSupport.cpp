@@ -34,7 +34,7 @@ std::wstring DecodeUtf16Le(const std::string& bytes)
 
 std::vector<LogEntry> ReadLog(const fs::path& path)
 {
-    static const std::wregex head(
+    static const std::wregex kHead(
         LR"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} (?:\[(.*?)\] )?\u2014 )");
     const std::wstring text = DecodeUtf16Le(ReadBytes(path));
     std::vector<LogEntry> entries;
@@ -45,7 +45,7 @@ std::vector<LogEntry> ReadLog(const fs::path& path)
             text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
         start = end == std::wstring::npos ? text.size() : end + 2;
         std::wsmatch match;
-        if (std::regex_search(line, match, head)) {
+        if (std::regex_search(line, match, kHead)) {
             entries.push_back({CString(match[1].str()), CString(line.substr(match.length(0)))});
         } else if (!entries.empty()) {
             entries.back().message += L"\r\n";
@@ -65,6 +65,16 @@ std::vector<CString> LogMessages(const fs::path& path)
     return messages;
 }
 
+std::vector<CString> Steps(const std::vector<LogEntry>& entries)
+{
+    std::vector<CString> steps;
+    for (const LogEntry& entry : entries) {
+        if (entry.message == L"Update step")
+            steps.push_back(entry.tag);
+    }
+    return steps;
+}
+
 CString Text(UINT id)
 {
     CString text;
@@ -76,20 +86,20 @@ AppFolder::AppFolder(const std::string& prefix)
 {
     static std::atomic<int> counter{0};
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() /
+    m_path = fs::temp_directory_path() /
             (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
              (test ? test->name() : "none"));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-    previous_ = fs::current_path();
-    fs::current_path(path_);
+    fs::remove_all(m_path);
+    fs::create_directories(m_path);
+    m_previous = fs::current_path();
+    fs::current_path(m_path);
 }
 
 AppFolder::~AppFolder()
 {
-    fs::current_path(previous_);
+    fs::current_path(m_previous);
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(m_path, ignored);
 }
 
 } // namespace velk::test

@@ -1,5 +1,6 @@
 // Helpers of the application's tests: a temporary application folder made
-// current, the log read back entry by entry, string-table texts; with the
+// current, the log read back entry by entry and its steps, string-table
+// texts; with the
 // shared helpers for files, paths and waiting.
 #pragma once
 
@@ -27,6 +28,8 @@ struct LogEntry {
 std::vector<LogEntry> ReadLog(const std::filesystem::path& path);
 // The messages alone.
 std::vector<CString> LogMessages(const std::filesystem::path& path);
+// The tags of the step entries ("Update step") among `entries`, in order.
+std::vector<CString> Steps(const std::vector<LogEntry>& entries);
 
 // String `id` of the string table in the current language.
 CString Text(UINT id);
@@ -48,25 +51,25 @@ public:
     AppFolder(const AppFolder&) = delete;
     AppFolder& operator=(const AppFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Log() const { return path_ / "VelkUpdate.log"; }
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path Log() const { return m_path / "VelkUpdate.log"; }
 
 private:
-    std::filesystem::path path_;
-    std::filesystem::path previous_;
+    std::filesystem::path m_path;
+    std::filesystem::path m_previous;
 };
 
 // English texts and formats: no French locale variable set.
 class EnglishUser {
 public:
     EnglishUser()
-        : env_({{"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr},
+        : m_env({{"LANG", "C.UTF-8"}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr},
                 {"LC_NUMERIC", nullptr}})
     {
     }
 
 private:
-    ScopedEnv env_;
+    ScopedEnv m_env;
 };
 
 } // namespace velk::test

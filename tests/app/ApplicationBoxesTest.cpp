@@ -11,25 +11,25 @@
 
 #include <string>
 
+namespace velk::test {
 namespace {
 
 using ::testing::EndsWith;
-using velk::test::LogMessages;
 
-class ApplicationBoxesTest : public velk::test::DialogFixture {};
+class ApplicationBoxesTest : public DialogFixture {};
 
 TEST_F(ApplicationBoxesTest, RefusedValueIsLoggedAndShown)
 {
     Open((std::wstring(51, L'u') + L" secret").c_str());
     CVelkUpdateApp app;
-    app.m_pMainWnd = dialog_.get();
-    const std::size_t before = LogMessages(folder_.Log()).size();
+    app.m_pMainWnd = m_dialog.get();
+    const std::size_t before = LogMessages(m_folder.Log()).size();
 
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(dialog_->UpdateData(TRUE));
+    EXPECT_FALSE(m_dialog->UpdateData(TRUE));
     EXPECT_THAT(::testing::internal::GetCapturedStderr(),
                 EndsWith(": Please enter no more than 50 characters.\n"));
-    std::vector<CString> messages = LogMessages(folder_.Log());
+    std::vector<CString> messages = LogMessages(m_folder.Log());
     ASSERT_EQ(messages.size(), before + 1);
     EXPECT_EQ(messages.back(), L"Please enter no more than 50 characters.");
 
@@ -37,8 +37,9 @@ TEST_F(ApplicationBoxesTest, RefusedValueIsLoggedAndShown)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(AfxMessageBox(L"Other", MB_YESNO), IDYES);
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), EndsWith(": Other\n"));
-    EXPECT_EQ(LogMessages(folder_.Log()).size(), before + 1);
+    EXPECT_EQ(LogMessages(m_folder.Log()).size(), before + 1);
     app.m_pMainWnd = nullptr;
 }
 
 } // namespace
+} // namespace velk::test

@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace velk::test {
 namespace {
 
-using velk::test::ReadLog;
-using velk::test::Text;
-
-class CommandLineTest : public velk::test::DialogFixture {};
+class CommandLineTest : public DialogFixture {};
 
 TEST_F(CommandLineTest, ValuesAndSwitches)
 {
@@ -69,7 +67,7 @@ TEST_F(CommandLineTest, ValuesAndSwitches)
 TEST_F(CommandLineTest, LogEntryMasksThePassword)
 {
     Open(L"tester s3cr%t VELK Velk.exe /install");
-    std::vector<velk::test::LogEntry> entries = ReadLog(folder_.Log());
+    std::vector<LogEntry> entries = ReadLog(m_folder.Log());
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0].tag, L"");
     EXPECT_EQ(entries[0].message, L"Running " + GetModulePath() +
@@ -83,9 +81,9 @@ TEST_F(CommandLineTest, LogEntryMasksThePassword)
     Close();
 
     // No password: nothing after "Password: ".
-    velk::test::WriteBytes(folder_.Log(), "");
+    WriteBytes(m_folder.Log(), "");
     Open(L"");
-    entries = ReadLog(folder_.Log());
+    entries = ReadLog(m_folder.Log());
     ASSERT_FALSE(entries.empty());
     EXPECT_NE(entries[0].message.Find(L"    Password: \r\n"), -1);
     EXPECT_NE(entries[0].message.Find(L"    UserName: \r\n"), -1);
@@ -93,9 +91,9 @@ TEST_F(CommandLineTest, LogEntryMasksThePassword)
 
 TEST_F(CommandLineTest, FrenchEntryHasItsOwnLayout)
 {
-    velk::test::ScopedEnv french("LANG", "fr_FR.UTF-8");
+    ScopedEnv french("LANG", "fr_FR.UTF-8");
     Open(L"tester secret");
-    std::vector<velk::test::LogEntry> entries = ReadLog(folder_.Log());
+    std::vector<LogEntry> entries = ReadLog(m_folder.Log());
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0].message, L"Ex\x00e9" L"cution de " + GetModulePath() +
                                       L" avec les arguments\r\n"
@@ -107,3 +105,4 @@ TEST_F(CommandLineTest, FrenchEntryHasItsOwnLayout)
 }
 
 } // namespace
+} // namespace velk::test

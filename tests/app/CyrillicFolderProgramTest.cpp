@@ -1,81 +1,65 @@
 // The built updater in an application folder named in Cyrillic, which the
 // ANSI code page cannot write: it reads back the list it stored, so a
 // second run has nothing to do and a file the server dropped goes.
-#include "tests/app/AppTestSupport.h"
-#include "tests/common/LocalUpdateServer.h"
+#include "tests/app/ProgramFixture.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/RunSteps.h"
 
 #include <gtest/gtest.h>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::LogEntry;
-using velk::test::ProgramRun;
-using velk::test::ReadBytes;
-using velk::test::RunProgram;
 
-class CyrillicFolderProgramTest : public ::testing::Test {
+class CyrillicFolderProgramTest : public ProgramFixture {
 protected:
+    // The updater in a subfolder named in Cyrillic, not in the folder itself.
     void SetUp() override
     {
-        app = folder.Path() / u8"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
-        fs::create_directories(app);
-        exe = app / "VelkUpdate.exe";
-        fs::copy_file(VELK_APP_EXE, exe);
+        m_app = m_folder.Path() / u8"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
+        fs::create_directories(m_app);
+        InstallUpdater(m_app);
     }
 
     int Run()
     {
-        server.ClearLog();
-        ProgramRun run = RunProgram(app, exe, "tester secret VELK Velk.exe /silent");
+        m_server.ClearLog();
+        ProgramRun run = RunProgram(m_app, m_exe, "tester secret VELK Velk.exe /silent");
         EXPECT_EQ(run.error, "");
         return run.exitCode;
     }
 
-    std::size_t Downloads() const
-    {
-        std::size_t count = 0;
-        for (const velk::test::LoggedRequest& request : server.Requests())
-            count += request.kind == "md5" ? 1 : 0;
-        return count;
-    }
-
-    velk::test::EnglishUser english;
-    velk::test::ScopedEnv comSpec{"ComSpec", VELK_CMD_PATH};
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    velk::test::AppFolder folder;
-    fs::path app;
-    fs::path exe;
+    ScopedEnv m_comSpec{"ComSpec", VELK_CMD_PATH};
+    fs::path m_app;
 };
 
 TEST_F(CyrillicFolderProgramTest, SecondRunFindsNothingToDoAndAThirdDeletesWhatTheServerDropped)
 {
-    server.Publish("Velk.exe", "the product");
-    server.Publish("Bin/velkcore.dll", "core");
-    server.Publish("Bin/old.dll", "soon obsolete");
+    m_server.Publish("Velk.exe", "the product");
+    m_server.Publish("Bin/velkcore.dll", "core");
+    m_server.Publish("Bin/old.dll", "soon obsolete");
 
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Downloads(), 3u);
-    EXPECT_EQ(ReadBytes(app / "Bin" / "velkcore.dll"), "core");
-    ASSERT_TRUE(fs::exists(app / "version.xml"));
+    EXPECT_EQ(Downloads().size(), 3u);
+    EXPECT_EQ(ReadBytes(m_app / "Bin" / "velkcore.dll"), "core");
+    ASSERT_TRUE(fs::exists(m_app / "version.xml"));
 
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Downloads(), 0u);
+    EXPECT_EQ(Downloads().size(), 0u);
 
-    server.Remove("Bin/old.dll");
+    m_server.Remove("Bin/old.dll");
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Downloads(), 0u);
-    EXPECT_FALSE(fs::exists(app / "Bin" / "old.dll"));
-    EXPECT_EQ(ReadBytes(app / "Bin" / "velkcore.dll"), "core");
+    EXPECT_EQ(Downloads().size(), 0u);
+    EXPECT_FALSE(fs::exists(m_app / "Bin" / "old.dll"));
+    EXPECT_EQ(ReadBytes(m_app / "Bin" / "velkcore.dll"), "core");
 
     // Three whole runs in the folder's own log.
     std::size_t ends = 0;
-    for (const LogEntry& entry : velk::test::ReadLog(app / "VelkUpdate.log"))
+    for (const LogEntry& entry : ReadLog(m_app / "VelkUpdate.log"))
         ends += entry.tag == L"Fin de la mise à jour" ? 1 : 0;
     EXPECT_EQ(ends, 3u);
 }
 
 } // namespace
+} // namespace velk::test

@@ -8,14 +8,10 @@
 
 #include <filesystem>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::LogMessages;
-using velk::test::ReadBytes;
-using velk::test::Text;
-using velk::test::WaitFor;
-using velk::test::WriteBytes;
 
 // A product that says it was started, in the folder it was started from.
 void WriteProduct(const fs::path& path)
@@ -49,22 +45,22 @@ TEST(RestartBatchTest, TextWithEveryPercentDoubledAndSpecialCharactersEscaped)
     }
 }
 
-class DialogEndTest : public velk::test::DialogFixture {
+class DialogEndTest : public DialogFixture {
 protected:
     // The dialog, waiting (no password given: no start of its own), with
     // the end of a run posted by its callback.
     void Finish(const wchar_t* commandLine, int result, const wchar_t* restartExecutable)
     {
         Open(commandLine);
-        dialog_->ShowProgressControls(true); // as during the run
-        dialog_->GetProgressCallback()->UpdateFinished(result, restartExecutable);
+        m_dialog->ShowProgressControls(true); // as during the run
+        m_dialog->GetProgressCallback()->UpdateFinished(result, restartExecutable);
         Pump();
     }
 
     // The log after the command-line entry.
     std::vector<CString> LaterMessages() const
     {
-        std::vector<CString> messages = LogMessages(folder_.Log());
+        std::vector<CString> messages = LogMessages(m_folder.Log());
         if (!messages.empty())
             messages.erase(messages.begin());
         return messages;
@@ -72,7 +68,7 @@ protected:
 
     UINT DefaultButton() const
     {
-        return LOWORD(static_cast<DWORD>(dialog_->SendMessage(DM_GETDEFID)));
+        return LOWORD(static_cast<DWORD>(m_dialog->SendMessage(DM_GETDEFID)));
     }
 };
 
@@ -80,7 +76,7 @@ TEST_F(DialogEndTest, SuccessRestartsTheProductThroughExplorerWhenElevated)
 {
     // The tests run as root: the updater is elevated, so the product is
     // started by "Restart.bat" run through explorer.exe.
-    WriteProduct(folder_.Path() / "Velk.exe");
+    WriteProduct(m_folder.Path() / "Velk.exe");
     Finish(L"tester", 1, L"Velk.exe");
 
     INT_PTR result = 0;
@@ -91,8 +87,8 @@ TEST_F(DialogEndTest, SuccessRestartsTheProductThroughExplorerWhenElevated)
                                     L"Restarting application Velk.exe."}));
     // The batch file starts the product in the application folder and
     // deletes itself.
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_.Path() / "started.txt"); }));
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder_.Path() / "Restart.bat"); }));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(m_folder.Path() / "started.txt"); }));
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(m_folder.Path() / "Restart.bat"); }));
 }
 
 TEST_F(DialogEndTest, SuccessWithoutARestartNameWaitsWithCloseAsDefault)
@@ -109,7 +105,7 @@ TEST_F(DialogEndTest, SuccessWithoutARestartNameWaitsWithCloseAsDefault)
         EXPECT_FALSE(ItemVisible(IDC_PROGRESS));
         EXPECT_EQ(LaterMessages().size(), 1u);
         Close();
-        fs::remove(folder_.Log());
+        fs::remove(m_folder.Log());
     }
 }
 
@@ -126,33 +122,33 @@ TEST_F(DialogEndTest, FailureShowsTheResultAndWaits)
         EXPECT_EQ(LaterMessages(),
                   (std::vector<CString>{Text(IDS_UPDATE_COMPLETED_WITH_STATE,
                                              GetUpdateResultText(result))}));
-        EXPECT_FALSE(fs::exists(folder_.Path() / "Restart.bat"));
+        EXPECT_FALSE(fs::exists(m_folder.Path() / "Restart.bat"));
         Close();
-        fs::remove(folder_.Log());
+        fs::remove(m_folder.Log());
     }
 }
 
 TEST_F(DialogEndTest, InstallModeEndsQuietlyWithoutRestart)
 {
-    WriteProduct(folder_.Path() / "Velk.exe");
+    WriteProduct(m_folder.Path() / "Velk.exe");
     Finish(L"tester /install", 1, L"Velk.exe");
     INT_PTR result = 0;
     EXPECT_TRUE(Ended(&result));
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(LaterMessages().size(), 1u);
-    EXPECT_FALSE(fs::exists(folder_.Path() / "Restart.bat"));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "Restart.bat"));
 }
 
 TEST_F(DialogEndTest, LaunchedBatchFileEndsTheDialogAtTheResult)
 {
     // The batch file moves a file, so that its run shows.
-    WriteBytes(folder_.Path() / "before.txt", "moved");
-    WriteBytes(folder_.Path() / "update.bat", "echo off\r\nMOVE before.txt after.txt\r\nEXIT");
-    const CString batch = velk::test::WindowsPath(folder_.Path() / "update.bat");
+    WriteBytes(m_folder.Path() / "before.txt", "moved");
+    WriteBytes(m_folder.Path() / "update.bat", "echo off\r\nMOVE before.txt after.txt\r\nEXIT");
+    const CString batch = WindowsPath(m_folder.Path() / "update.bat");
 
     Open(L"tester");
-    dialog_->GetProgressCallback()->RunBatchFile(batch, false);
-    dialog_->GetProgressCallback()->UpdateFinished(1, L"Velk.exe");
+    m_dialog->GetProgressCallback()->RunBatchFile(batch, false);
+    m_dialog->GetProgressCallback()->UpdateFinished(1, L"Velk.exe");
     Pump();
 
     INT_PTR result = 0;
@@ -162,9 +158,9 @@ TEST_F(DialogEndTest, LaunchedBatchFileEndsTheDialogAtTheResult)
               (std::vector<CString>{L"Executing batch file: " + batch + L"\r\n",
                                     L"Update completed with state: Software update required\r\n",
                                     L"Updater closed automatically."}));
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_.Path() / "after.txt"); }));
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(m_folder.Path() / "after.txt"); }));
     // No restart of the product: the batch file does the rest.
-    EXPECT_FALSE(fs::exists(folder_.Path() / "Restart.bat"));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "Restart.bat"));
 
     // Closing now writes only the last line.
     Close();
@@ -176,13 +172,13 @@ TEST_F(DialogEndTest, CloseIsRefusedWhileARunIsUnderWay)
 {
     Open(L"");
     g_updateRunning.exchange(true);
-    dialog_->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     g_updateRunning.exchange(false);
     EXPECT_FALSE(Ended());
     EXPECT_TRUE(LaterMessages().empty());
 
     // Afterwards it ends, as closed by the user.
-    dialog_->SendMessage(WM_CLOSE);
+    m_dialog->SendMessage(WM_CLOSE);
     Pump();
     INT_PTR result = 0;
     EXPECT_TRUE(Ended(&result));
@@ -194,3 +190,4 @@ TEST_F(DialogEndTest, CloseIsRefusedWhileARunIsUnderWay)
 }
 
 } // namespace
+} // namespace velk::test

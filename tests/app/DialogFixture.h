@@ -4,8 +4,8 @@
 
 #include "app/CVelkUpdateDlg.h"
 #include "platform/win32/WindowObject.h"
-#include "tests/windows/MessagePump.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +20,30 @@ protected:
     CVelkUpdateDlg& Open(const wchar_t* commandLine = L"")
     {
         Close();
-        commandLine_ = commandLine;
-        app_.m_lpCmdLine = commandLine_.data();
-        dialog_ = std::make_unique<CVelkUpdateDlg>();
-        dialog_->SetSoftware(L"VELK");
-        EXPECT_TRUE(dialog_->Create(IDD_VELKUPDATE_DIALOG));
-        return *dialog_;
+        m_commandLine = commandLine;
+        m_app.m_lpCmdLine = m_commandLine.data();
+        m_dialog = std::make_unique<CVelkUpdateDlg>();
+        m_dialog->SetSoftware(L"VELK");
+        EXPECT_TRUE(m_dialog->Create(IDD_VELKUPDATE_DIALOG));
+        return *m_dialog;
     }
 
     // Destroys the window (its last log entry) and the dialog.
-    void Close() { dialog_.reset(); }
+    void Close() { m_dialog.reset(); }
 
     void TearDown() override { Close(); }
 
     CString ItemText(int id) const
     {
         CString text;
-        dialog_->GetDlgItemText(id, text);
+        m_dialog->GetDlgItemText(id, text);
         return text;
     }
     // Whether the dialog was ended, and with which result.
     bool Ended(INT_PTR* result = nullptr) const
     {
         const win32::detail::WindowObject* window =
-            win32::detail::FindWindowObject(dialog_->m_hWnd);
+            win32::detail::FindWindowObject(m_dialog->m_hWnd);
         if (window && result)
             *result = window->endResult;
         return window && window->ended;
@@ -54,14 +54,14 @@ protected:
 
     bool ItemVisible(int id) const
     {
-        return (::GetWindowLongW(::GetDlgItem(dialog_->m_hWnd, id), GWL_STYLE) & WS_VISIBLE) != 0;
+        return (::GetWindowLongW(::GetDlgItem(m_dialog->m_hWnd, id), GWL_STYLE) & WS_VISIBLE) != 0;
     }
 
-    EnglishUser english_;
-    AppFolder folder_;
-    CWinApp app_;
-    std::wstring commandLine_;
-    std::unique_ptr<CVelkUpdateDlg> dialog_;
+    EnglishUser m_english;
+    AppFolder m_folder;
+    CWinApp m_app;
+    std::wstring m_commandLine;
+    std::unique_ptr<CVelkUpdateDlg> m_dialog;
 };
 
 } // namespace velk::test

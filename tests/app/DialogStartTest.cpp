@@ -15,19 +15,17 @@
 
 extern char** environ;
 
+namespace velk::test {
 namespace {
 
-using velk::test::LogMessages;
-using velk::test::Text;
-
-class DialogStartTest : public velk::test::DialogFixture {};
+class DialogStartTest : public DialogFixture {};
 
 TEST_F(DialogStartTest, WaitsWithoutAllCredentials)
 {
     for (const wchar_t* commandLine : {L"", L"tester", L"/install tester"}) {
         SCOPED_TRACE(testing::Message() << '[' << commandLine << ']');
         Open(commandLine);
-        EXPECT_EQ(velk::test::PumpMessages(), 0);
+        EXPECT_EQ(PumpMessages(), 0);
         EXPECT_FALSE(Ended());
         EXPECT_TRUE(ItemVisible(IDOK));
         EXPECT_FALSE(ItemVisible(IDC_PROGRESS));
@@ -44,7 +42,7 @@ TEST_F(DialogStartTest, ControlTextsAtInitialisation)
 {
     Open(L"tester secret");
     CString title;
-    dialog_->GetWindowText(title);
+    m_dialog->GetWindowText(title);
     EXPECT_EQ(title, L"VELK Updater");
     EXPECT_EQ(ItemText(IDC_USERNAME_LABEL), L"&Enterprise install code:");
     EXPECT_EQ(ItemText(IDC_PASSWORD_LABEL), L"Installation &key:");
@@ -54,13 +52,13 @@ TEST_F(DialogStartTest, ControlTextsAtInitialisation)
     EXPECT_FALSE(ItemVisible(IDC_STATUS));
     EXPECT_FALSE(ItemVisible(IDC_PROGRESS_TEXT));
     // The edit boxes take at most 50 characters.
-    EXPECT_EQ(::SendMessageW(::GetDlgItem(dialog_->m_hWnd, IDC_PASSWORD), EM_GETLIMITTEXT, 0, 0),
+    EXPECT_EQ(::SendMessageW(::GetDlgItem(m_dialog->m_hWnd, IDC_PASSWORD), EM_GETLIMITTEXT, 0, 0),
               50);
     Close();
 
-    velk::test::ScopedEnv french("LANG", "fr_FR.UTF-8");
+    ScopedEnv french("LANG", "fr_FR.UTF-8");
     Open(L"tester secret");
-    dialog_->GetWindowText(title);
+    m_dialog->GetWindowText(title);
     EXPECT_EQ(title, L"VELK Mise \x00e0 jour");
     EXPECT_EQ(ItemText(IDOK), L"   &Mettre \x00e0 jour");
     EXPECT_EQ(ItemText(IDC_VERSION), L"Version 3.0.1.5"); // no blank in French
@@ -77,16 +75,16 @@ TEST_F(DialogStartTest, StartFromAnotherFolderEndsTheDialog)
     INT_PTR result = 0;
     EXPECT_TRUE(Ended(&result));
     EXPECT_EQ(result, IDCANCEL);
-    std::vector<CString> messages = LogMessages(folder_.Log());
+    std::vector<CString> messages = LogMessages(m_folder.Log());
     ASSERT_EQ(messages.size(), 1u); // the command line only
     Close();
 
     // Under "/silent" the message is logged, and the dialog ends at once.
-    std::filesystem::remove(folder_.Log());
+    std::filesystem::remove(m_folder.Log());
     Open(L"tester secret VELK Velk.exe /silent");
     EXPECT_TRUE(Ended(&result));
     EXPECT_EQ(result, IDCANCEL);
-    messages = LogMessages(folder_.Log());
+    messages = LogMessages(m_folder.Log());
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], Text(IDS_WRONG_START_FOLDER));
     EXPECT_EQ(messages[1],
@@ -97,17 +95,17 @@ TEST_F(DialogStartTest, LogThatCannotBeOpenedEndsTheDialogBeforeAnyStart)
 {
     // A folder where the log should be: the log cannot be opened, so no
     // callback exists and no update may start; the dialog ends at once.
-    std::filesystem::create_directory(folder_.Log());
+    std::filesystem::create_directory(m_folder.Log());
     ::testing::internal::CaptureStderr();
     Open(L"tester secret VELK Velk.exe");
     const std::string error = ::testing::internal::GetCapturedStderr();
     INT_PTR result = 0;
     EXPECT_TRUE(Ended(&result));
     EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(dialog_->GetProgressCallback(), nullptr);
+    EXPECT_EQ(m_dialog->GetProgressCallback(), nullptr);
     EXPECT_NE(error.find("VelkUpdate.log"), std::string::npos) << error;
     // The start that all credentials would have posted never comes.
-    EXPECT_EQ(velk::test::PumpMessages(), 0);
+    EXPECT_EQ(PumpMessages(), 0);
 }
 
 TEST_F(DialogStartTest, NoSecondStartWhileARunIsUnderWay)
@@ -119,7 +117,7 @@ TEST_F(DialogStartTest, NoSecondStartWhileARunIsUnderWay)
     Pump();
     g_updateRunning.exchange(false);
     EXPECT_FALSE(Ended());
-    EXPECT_EQ(LogMessages(folder_.Log()).size(), 1u);
+    EXPECT_EQ(LogMessages(m_folder.Log()).size(), 1u);
     EXPECT_TRUE(ItemVisible(IDOK));
 }
 
@@ -128,7 +126,7 @@ TEST_F(DialogStartTest, RunningProductIsFoundByNameAndFolder)
     // The product runs from the application folder: a copy of sleep under a
     // name of this test's own (other tests may run a "Velk.exe" meanwhile).
     const std::string name = "Probe" + std::to_string(getpid()) + ".exe";
-    const std::filesystem::path product = folder_.Path() / name;
+    const std::filesystem::path product = m_folder.Path() / name;
     std::filesystem::copy_file("/bin/sleep", product);
     const std::string path = product.string();
     char* const argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
@@ -138,19 +136,20 @@ TEST_F(DialogStartTest, RunningProductIsFoundByNameAndFolder)
     const CString wideName(name.c_str());
     Open((L"u p VELK " + std::wstring(wideName.GetString())).c_str());
     const auto processId = static_cast<DWORD>(pid);
-    EXPECT_TRUE(ProcessHasModulePath(processId, velk::test::WindowsPath(product)));
-    EXPECT_TRUE(ProcessHasModulePath(processId, velk::test::WindowsPath(product).MakeUpper()));
-    EXPECT_FALSE(ProcessHasModulePath(processId, velk::test::WindowsPath(folder_.Path() / "V.exe")));
+    EXPECT_TRUE(ProcessHasModulePath(processId, WindowsPath(product)));
+    EXPECT_TRUE(ProcessHasModulePath(processId, WindowsPath(product).MakeUpper()));
+    EXPECT_FALSE(ProcessHasModulePath(processId, WindowsPath(m_folder.Path() / "V.exe")));
     // The tests run as root: elevated, any process of the name counts, in
     // any letter case; the executable given is watched.
-    EXPECT_TRUE(dialog_->IsProcessRunning(CString(wideName).MakeUpper()));
-    EXPECT_FALSE(dialog_->IsProcessRunning(L"Probe.exe"));
-    EXPECT_TRUE(dialog_->IsApplicationRunning());
+    EXPECT_TRUE(m_dialog->IsProcessRunning(CString(wideName).MakeUpper()));
+    EXPECT_FALSE(m_dialog->IsProcessRunning(L"Probe.exe"));
+    EXPECT_TRUE(m_dialog->IsApplicationRunning());
 
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    EXPECT_FALSE(dialog_->IsProcessRunning(wideName));
-    EXPECT_FALSE(ProcessHasModulePath(processId, velk::test::WindowsPath(product)));
+    EXPECT_FALSE(m_dialog->IsProcessRunning(wideName));
+    EXPECT_FALSE(ProcessHasModulePath(processId, WindowsPath(product)));
 }
 
 } // namespace
+} // namespace velk::test

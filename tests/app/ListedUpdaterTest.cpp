@@ -1,41 +1,28 @@
 // The server's version list names the running updater itself: the program,
 // copied into an application folder, installs the product without fetching
 // its own executable, and a later run finds nothing to do.
-#include "tests/app/AppTestSupport.h"
-#include "tests/common/LocalUpdateServer.h"
+#include "tests/app/ProgramFixture.h"
 #include "tests/common/Md5Text.h"
 #include "tests/common/ProgramRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::Not;
-using velk::test::LogEntry;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReadLog;
-using velk::test::RunProgram;
 
-class ListedUpdaterTest : public ::testing::Test {
+class ListedUpdaterTest : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        exe = folder.Path() / "VelkUpdate.exe";
-        fs::copy_file(VELK_APP_EXE, exe);
-    }
-
-    std::vector<std::string> Downloads() const { return server.RequestValues("md5"); }
-
     // Runs the program silently; the log entries it added.
     std::vector<LogEntry> Run()
     {
-        const std::size_t before = ReadLog(folder.Log()).size();
-        EXPECT_EQ(RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent").exitCode, 0);
-        std::vector<LogEntry> entries = ReadLog(folder.Log());
+        const std::size_t before = ReadLog(m_folder.Log()).size();
+        EXPECT_EQ(RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent").exitCode, 0);
+        std::vector<LogEntry> entries = ReadLog(m_folder.Log());
         entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(before));
         return entries;
     }
@@ -51,17 +38,11 @@ protected:
         }
         EXPECT_TRUE(ended);
     }
-
-    velk::test::EnglishUser english;
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    velk::test::AppFolder folder;
-    fs::path exe;
 };
 
 TEST_F(ListedUpdaterTest, FirstInstallLeavesTheRunningUpdaterAloneAndTheNextRunFindsNothingToDo)
 {
-    const std::string updater = ReadBytes(exe);
+    const std::string updater = ReadBytes(m_exe);
     const std::string config = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
                                "<UpdaterFile>VelkUpdate.exe</UpdaterFile></VelkUpdate>\n";
     struct Case {
@@ -74,33 +55,33 @@ TEST_F(ListedUpdaterTest, FirstInstallLeavesTheRunningUpdaterAloneAndTheNextRunF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path())) {
-            if (entry.path() != exe)
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder.Path())) {
+            if (entry.path() != m_exe)
                 fs::remove_all(entry.path());
         }
-        server.Remove("VelkUpdate.xml");
+        m_server.Remove("VelkUpdate.xml");
         if (c.configured)
-            server.Publish("VelkUpdate.xml", config);
-        server.Publish("VelkUpdate.exe", c.listed);
-        server.Publish("Velk.exe", "the product");
-        server.Publish("Bin/velkcore.dll", "the core");
+            m_server.Publish("VelkUpdate.xml", config);
+        m_server.Publish("VelkUpdate.exe", c.listed);
+        m_server.Publish("Velk.exe", "the product");
+        m_server.Publish("Bin/velkcore.dll", "the core");
 
         // No local list yet: everything else is fetched, the updater is not.
-        server.ClearLog();
+        m_server.ClearLog();
         ExpectNoProblem(Run());
-        EXPECT_EQ(ReadBytes(exe), updater);
-        EXPECT_EQ(ReadBytes(folder.Path() / "Velk.exe"), "the product");
-        EXPECT_EQ(ReadBytes(folder.Path() / "Bin" / "velkcore.dll"), "the core");
+        EXPECT_EQ(ReadBytes(m_exe), updater);
+        EXPECT_EQ(ReadBytes(m_folder.Path() / "Velk.exe"), "the product");
+        EXPECT_EQ(ReadBytes(m_folder.Path() / "Bin" / "velkcore.dll"), "the core");
         EXPECT_THAT(Downloads(), Contains(Md5("the product")));
         EXPECT_THAT(Downloads(), Not(Contains(Md5(c.listed))));
-        EXPECT_TRUE(fs::exists(folder.Path() / "version.xml")); // the run completed
+        EXPECT_TRUE(fs::exists(m_folder.Path() / "version.xml")); // the run completed
 
         // The next run fetches nothing but the configuration.
-        server.ClearLog();
+        m_server.ClearLog();
         ExpectNoProblem(Run());
         const std::vector<std::string> configOnly = {Md5(config)};
         EXPECT_EQ(Downloads(), c.configured ? configOnly : std::vector<std::string>{});
-        EXPECT_EQ(ReadBytes(exe), updater);
+        EXPECT_EQ(ReadBytes(m_exe), updater);
     }
 }
 
@@ -108,18 +89,19 @@ TEST_F(ListedUpdaterTest, FirstInstallLeavesTheRunningUpdaterAloneAndTheNextRunF
 // clean-up of files no longer listed leaves the running updater alone.
 TEST_F(ListedUpdaterTest, TheRunningUpdaterSurvivesTheServerDroppingIt)
 {
-    const std::string updater = ReadBytes(exe);
-    server.Publish("VelkUpdate.exe", updater);
-    server.Publish("Velk.exe", "the product");
-    server.Publish("old.txt", "dropped next");
+    const std::string updater = ReadBytes(m_exe);
+    m_server.Publish("VelkUpdate.exe", updater);
+    m_server.Publish("Velk.exe", "the product");
+    m_server.Publish("old.txt", "dropped next");
     ExpectNoProblem(Run());
-    ASSERT_TRUE(fs::exists(folder.Path() / "old.txt"));
+    ASSERT_TRUE(fs::exists(m_folder.Path() / "old.txt"));
 
-    server.Remove("VelkUpdate.exe");
-    server.Remove("old.txt");
+    m_server.Remove("VelkUpdate.exe");
+    m_server.Remove("old.txt");
     ExpectNoProblem(Run());
-    EXPECT_FALSE(fs::exists(folder.Path() / "old.txt"));
-    EXPECT_EQ(Md5(ReadBytes(exe)), Md5(updater));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "old.txt"));
+    EXPECT_EQ(Md5(ReadBytes(m_exe)), Md5(updater));
 }
 
 } // namespace
+} // namespace velk::test

@@ -63,10 +63,10 @@ TEST_F(DialogLogoTest, LogoIsDrawnAboveTheStatusLine)
     // The area: the client rectangle above the status line, less the status
     // line's left margin on every side.
     CRect client;
-    dialog_->GetClientRect(&client);
+    m_dialog->GetClientRect(&client);
     CRect status;
-    dialog_->GetDlgItem(IDC_STATUS)->GetWindowRect(&status);
-    dialog_->ScreenToClient(&status);
+    m_dialog->GetDlgItem(IDC_STATUS)->GetWindowRect(&status);
+    m_dialog->ScreenToClient(&status);
     CRect area(status.left, status.left, client.right - status.left, status.top - status.left);
     ASSERT_GT(area.Width(), 0);
     ASSERT_GT(area.Height(), 0);
@@ -81,12 +81,12 @@ TEST_F(DialogLogoTest, LogoIsDrawnAboveTheStatusLine)
     // The dialog holds that image, to be drawn there.
     int width = 0;
     int height = 0;
-    ASSERT_TRUE(ImageList_GetIconSize(dialog_->GetLogo().GetSafeHandle(), &width, &height));
+    ASSERT_TRUE(ImageList_GetIconSize(m_dialog->GetLogo().GetSafeHandle(), &width, &height));
     EXPECT_EQ(width, bitmap.bmWidth);
     EXPECT_EQ(height, bitmap.bmHeight);
-    EXPECT_EQ(dialog_->GetLogo().GetImageCount(), 1);
-    EXPECT_EQ(dialog_->GetLogoPosition().x, expected.x);
-    EXPECT_EQ(dialog_->GetLogoPosition().y, expected.y);
+    EXPECT_EQ(m_dialog->GetLogo().GetImageCount(), 1);
+    EXPECT_EQ(m_dialog->GetLogoPosition().x, expected.x);
+    EXPECT_EQ(m_dialog->GetLogoPosition().y, expected.y);
 }
 
 } // namespace

@@ -2,11 +2,11 @@
 // the built program under "/silent" in a process that gave up root, with
 // the hand-over to a relaunch through "update.bat" ("runas" through a
 // stand-in for pkexec), and the dialog's watch of the running product.
+#include "platform/win32/posix/LayerEnvironment.h"
 #include "res/resource.h"
 #include "support/ProcessElevation.h"
-#include "platform/win32/posix/LayerEnvironment.h"
 #include "tests/app/DialogFixture.h"
-#include "tests/common/LocalUpdateServer.h"
+#include "tests/app/ProgramFixture.h"
 #include "tests/common/NormalUser.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/RunasStandIn.h"
@@ -24,19 +24,10 @@
 #include <cstdlib>
 #include <thread>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::GiveToNormalUser;
-using velk::test::LogEntry;
-using velk::test::NormalUser;
-using velk::test::ProgramOptions;
-using velk::test::ProgramRun;
-using velk::test::ReadBytes;
-using velk::test::ReadLog;
-using velk::test::RunasStandIn;
-using velk::test::WaitFor;
-using velk::test::WindowsPath;
 
 // The updater's own configuration, with the product's main file.
 std::string Config(const std::string& mainFile, const std::string& more = "")
@@ -67,35 +58,24 @@ std::vector<CString> Messages(const std::vector<LogEntry>& entries)
     return messages;
 }
 
-std::vector<CString> Steps(const std::vector<LogEntry>& entries)
-{
-    std::vector<CString> steps;
-    for (const LogEntry& entry : entries) {
-        if (entry.message == L"Update step")
-            steps.push_back(entry.tag);
-    }
-    return steps;
-}
-
-class NormalUserTest : public ::testing::Test {
+class NormalUserTest : public ProgramFixture {
 protected:
     void SetUp() override
     {
-        exe = folder.Path() / "VelkUpdate.exe";
-        fs::copy_file(VELK_APP_EXE, exe);
-        server.Publish("Velk.exe", "the product");
-        server.Publish("Bin/velkcore.dll", std::string(7000, 'd'));
+        ProgramFixture::SetUp();
+        m_server.Publish("Velk.exe", "the product");
+        m_server.Publish("Bin/velkcore.dll", std::string(7000, 'd'));
     }
 
     // The program in the application folder, run by the normal user, who
     // owns the folder.
     ProgramRun RunAsNormalUser(const fs::path& program, const std::string& arguments)
     {
-        GiveToNormalUser(folder.Path());
+        GiveToNormalUser(m_folder.Path());
         ProgramOptions options;
         options.asNormalUser = true;
         options.timeoutSeconds = 60;
-        return velk::test::RunProgram(folder.Path(), program, arguments, options);
+        return RunProgram(m_folder.Path(), program, arguments, options);
     }
 
     // Waits until the log holds `count` ended runs.
@@ -103,7 +83,7 @@ protected:
     {
         return WaitFor(
             [&] {
-                std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+                std::vector<CString> messages = LogMessages(m_folder.Log());
                 return static_cast<std::size_t>(std::count(messages.begin(), messages.end(),
                                                            CString(L"Closing updater main window."))) >=
                        count;
@@ -111,12 +91,7 @@ protected:
             std::chrono::seconds(60));
     }
 
-    velk::test::EnglishUser english;
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    velk::test::NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
-    velk::test::AppFolder folder;
-    fs::path exe;
+    NormalUserAccess m_access{m_server.CaPath(), VELK_CMD_PATH};
 };
 
 TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
@@ -124,22 +99,22 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     // The configuration renames the product's main file: its shortcuts must
     // be re-pointed, which needs rights the normal user lacks. The updater
     // on the server is this one: only the rights are missing.
-    server.Publish("VelkUpdate.xml", Config("VelkV3.exe"));
-    server.PublishExtra("VelkUpdate.exe", ReadBytes(exe));
+    m_server.Publish("VelkUpdate.xml", Config("VelkV3.exe"));
+    m_server.PublishExtra("VelkUpdate.exe", ReadBytes(m_exe));
     // The user agrees the first time (the batch file runs, without raised
     // rights here) and refuses when the relaunched updater asks again.
     RunasStandIn runas({RunasStandIn::Answer::Run, RunasStandIn::Answer::Decline});
 
-    ProgramRun run = RunAsNormalUser(exe, "tester secret VELK Velk.exe /silent");
+    ProgramRun run = RunAsNormalUser(m_exe, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 0) << run.error; // result 1: handed over
     ASSERT_TRUE(WaitForRuns(2)) << "the relaunched updater did not end";
 
     // "update.bat" changes to the application folder first, as it runs
     // elevated; it moves nothing.
-    const CString windowsFolder = WindowsPath(folder.Path());
-    const fs::path batch = folder.Path() / "update.bat";
+    const CString windowsFolder = WindowsPath(m_folder.Path());
+    const fs::path batch = m_folder.Path() / "update.bat";
     EXPECT_EQ(ReadBytes(batch), "echo off\r\nPING 127.0.0.1 -n 1 -w 2000 >NUL\r\ncd /d \"" +
-                                    velk::test::CStringToUtf8(windowsFolder) +
+                                    CStringToUtf8(windowsFolder) +
                                     "\"\r\nVelkUpdate.exe tester secret VELK Velk.exe /silent\r\n"
                                     "EXIT");
 
@@ -148,21 +123,21 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     // command interpreter with the batch file.
     std::vector<RunasStandIn::Call> calls = runas.Calls();
     ASSERT_EQ(calls.size(), 2u);
-    std::vector<std::string> expected = {"/usr/bin/env", "-C", folder.Path().string()};
+    std::vector<std::string> expected = {"/usr/bin/env", "-C", m_folder.Path().string()};
     for (const std::string& setting : win32::detail::LayerEnvironment())
         expected.push_back(setting);
     expected.insert(expected.end(), {"/bin/sh", "-c", "printf x >\"$0\" && exec \"$@\"",
-                                     "<start signal>", access.CommandInterpreter().string(), "/c",
-                                     velk::test::CStringToUtf8(WindowsPath(batch))});
+                                     "<start signal>", m_access.CommandInterpreter().string(), "/c",
+                                     CStringToUtf8(WindowsPath(batch))});
     // The settings stand in the order of the caller's environment.
-    const std::size_t settings = 3;
+    const std::size_t kSettings = 3;
     const std::size_t settingsEnd = expected.size() - 7;
-    std::sort(expected.begin() + settings, expected.begin() + settingsEnd);
+    std::sort(expected.begin() + kSettings, expected.begin() + settingsEnd);
     for (const RunasStandIn::Call& call : calls) {
         EXPECT_EQ(call.uid, std::to_string(NormalUser().uid));
         std::vector<std::string> arguments = call.arguments;
         ASSERT_EQ(arguments.size(), expected.size());
-        std::sort(arguments.begin() + settings, arguments.begin() + settingsEnd);
+        std::sort(arguments.begin() + kSettings, arguments.begin() + settingsEnd);
         // A FIFO in a private folder of the temporary folder.
         const std::size_t signal = expected.size() - 4;
         const char* temporary = std::getenv("TMPDIR");
@@ -177,10 +152,10 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     // environment that pkexec gives, which is enough for a whole start.
     EXPECT_EQ(calls[0].environment.count("PKEXEC_UID"), 0u);
     EXPECT_EQ(calls[1].environment["PKEXEC_UID"], std::to_string(NormalUser().uid));
-    EXPECT_EQ(calls[1].environment["https_proxy"], server.ProxyUrl());
+    EXPECT_EQ(calls[1].environment["https_proxy"], m_server.ProxyUrl());
 
     // Both runs: a standard user, not elevated, asking for elevation.
-    std::vector<std::vector<LogEntry>> runs = Runs(ReadLog(folder.Log()));
+    std::vector<std::vector<LogEntry>> runs = Runs(ReadLog(m_folder.Log()));
     ASSERT_EQ(runs.size(), 2u);
     for (const std::vector<LogEntry>& entries : runs) {
         std::vector<CString> messages = Messages(entries);
@@ -200,30 +175,30 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     // Refused: nothing ran a third time, and no product file came.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(runas.Calls().size(), 2u);
-    EXPECT_EQ(Runs(ReadLog(folder.Log())).size(), 2u);
-    EXPECT_FALSE(fs::exists(folder.Path() / "Velk.exe"));
+    EXPECT_EQ(Runs(ReadLog(m_folder.Log())).size(), 2u);
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "Velk.exe"));
 }
 
 TEST_F(NormalUserTest, WithoutPkexecTheElevatedHandOverFails)
 {
     // No program can give the rights: "runas" fails as a declined prompt;
     // the updater logs the hand-over and ends, and nothing runs after it.
-    server.Publish("VelkUpdate.xml", Config("VelkV3.exe"));
-    server.PublishExtra("VelkUpdate.exe", ReadBytes(exe));
-    velk::test::ScopedEnv path("PATH", "/nonexistent");
+    m_server.Publish("VelkUpdate.xml", Config("VelkV3.exe"));
+    m_server.PublishExtra("VelkUpdate.exe", ReadBytes(m_exe));
+    ScopedEnv path("PATH", "/nonexistent");
 
-    ProgramRun run = RunAsNormalUser(exe, "tester secret VELK Velk.exe /silent");
+    ProgramRun run = RunAsNormalUser(m_exe, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 0) << run.error;
-    std::vector<std::vector<LogEntry>> runs = Runs(ReadLog(folder.Log()));
+    std::vector<std::vector<LogEntry>> runs = Runs(ReadLog(m_folder.Log()));
     ASSERT_EQ(runs.size(), 1u);
     std::vector<CString> messages = Messages(runs[0]);
     ASSERT_GE(messages.size(), 3u);
-    EXPECT_EQ(messages[messages.size() - 3],
-              L"Executing batch file with elevation: " + WindowsPath(folder.Path() / "update.bat") +
-                  L"\r\n");
+    EXPECT_EQ(messages[messages.size() - 3], L"Executing batch file with elevation: " +
+                                                 WindowsPath(m_folder.Path() / "update.bat") +
+                                                 L"\r\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(Runs(ReadLog(folder.Log())).size(), 1u);
-    EXPECT_FALSE(fs::exists(folder.Path() / "Velk.exe"));
+    EXPECT_EQ(Runs(ReadLog(m_folder.Log())).size(), 1u);
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "Velk.exe"));
 }
 
 TEST_F(NormalUserTest, OtherExecutableNameHandsOverToTheConfiguredUpdater)
@@ -232,22 +207,22 @@ TEST_F(NormalUserTest, OtherExecutableNameHandsOverToTheConfiguredUpdater)
     // another name. It hands over to the configured one without moving a
     // file and without elevation, and that one updates the product.
     // The clean-up keeps the batch file and the other name, to be looked at.
-    server.Publish("VelkUpdate.xml",
+    m_server.Publish("VelkUpdate.xml",
                    Config("Velk.exe", "<PermanentFiles><File>update.bat</File>"
                                       "<File>Updater.exe</File></PermanentFiles>"));
-    const std::string updater = ReadBytes(exe);
-    server.PublishExtra("VelkUpdate.exe", updater);
-    const fs::path other = folder.Path() / "Updater.exe";
-    fs::copy_file(exe, other);
+    const std::string updater = ReadBytes(m_exe);
+    m_server.PublishExtra("VelkUpdate.exe", updater);
+    const fs::path other = m_folder.Path() / "Updater.exe";
+    fs::copy_file(m_exe, other);
 
     ProgramRun run = RunAsNormalUser(other, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 0) << run.error;
     ASSERT_TRUE(WaitForRuns(2)) << "the configured updater did not run";
-    EXPECT_EQ(ReadBytes(folder.Path() / "update.bat"),
+    EXPECT_EQ(ReadBytes(m_folder.Path() / "update.bat"),
               "echo off\r\nPING 127.0.0.1 -n 1 -w 2000 >NUL\r\n"
               "VelkUpdate.exe tester secret VELK Velk.exe /silent\r\nEXIT");
 
-    std::vector<std::vector<LogEntry>> runs = Runs(ReadLog(folder.Log()));
+    std::vector<std::vector<LogEntry>> runs = Runs(ReadLog(m_folder.Log()));
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0][0].message.Find(L"Running " + WindowsPath(other) + L" with"), 0);
     std::vector<CString> steps = Steps(runs[0]);
@@ -257,30 +232,30 @@ TEST_F(NormalUserTest, OtherExecutableNameHandsOverToTheConfiguredUpdater)
     EXPECT_EQ(steps.back(), L"Erreur de CheckSelfUpdate");
     std::vector<CString> first = Messages(runs[0]);
     EXPECT_EQ(first[first.size() - 3],
-              L"Executing batch file: " + WindowsPath(folder.Path() / "update.bat") + L"\r\n");
+              L"Executing batch file: " + WindowsPath(m_folder.Path() / "update.bat") + L"\r\n");
 
     // The configured updater, as the same user: nothing more to hand over.
-    EXPECT_EQ(runs[1][0].message.Find(L"Running " + WindowsPath(exe) + L" with"), 0);
+    EXPECT_EQ(runs[1][0].message.Find(L"Running " + WindowsPath(m_exe) + L" with"), 0);
     std::vector<CString> second = Messages(runs[1]);
     EXPECT_EQ(second[second.size() - 2],
               L"Update completed with state: Software update required\r\n");
     EXPECT_EQ(Steps(runs[1]).back(), L"Fin de la mise \x00e0 jour");
-    EXPECT_EQ(ReadBytes(folder.Path() / "Velk.exe"), "the product");
+    EXPECT_EQ(ReadBytes(m_folder.Path() / "Velk.exe"), "the product");
     struct stat info {};
-    ASSERT_EQ(stat((folder.Path() / "Velk.exe").c_str(), &info), 0);
+    ASSERT_EQ(stat((m_folder.Path() / "Velk.exe").c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, NormalUser().uid);
     // Nothing was moved.
-    EXPECT_EQ(ReadBytes(exe), updater);
+    EXPECT_EQ(ReadBytes(m_exe), updater);
     EXPECT_EQ(ReadBytes(other), updater);
-    EXPECT_FALSE(fs::exists(folder.Path() / "VelkUpdate.bak"));
-    EXPECT_FALSE(fs::exists(folder.Path() / "VelkUpdate.tmp"));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "VelkUpdate.bak"));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "VelkUpdate.tmp"));
 }
 
 // ---------------------------------------------------------------------------
 // The running product, watched by a standard updater
 // ---------------------------------------------------------------------------
 
-class NormalUserProductTest : public velk::test::DialogFixture {
+class NormalUserProductTest : public DialogFixture {
 protected:
     // A copy of sleep named `name` in `where`, started by root or by the
     // normal user.
@@ -294,11 +269,11 @@ protected:
                                      fs::perms::others_read | fs::perms::others_exec);
         const pid_t pid = fork();
         if (pid == 0) {
-            if (!asNormalUser || velk::test::BecomeNormalUser())
+            if (!asNormalUser || BecomeNormalUser())
                 execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
             _exit(127);
         }
-        started.push_back(pid);
+        m_started.push_back(pid);
         // Running once it is the program.
         const fs::path exe = "/proc/" + std::to_string(pid) + "/exe";
         EXPECT_TRUE(WaitFor([&] {
@@ -310,14 +285,14 @@ protected:
 
     void TearDown() override
     {
-        for (pid_t pid : started) {
+        for (pid_t pid : m_started) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
         DialogFixture::TearDown();
     }
 
-    std::vector<pid_t> started;
+    std::vector<pid_t> m_started;
 };
 
 TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWatched)
@@ -325,7 +300,7 @@ TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWa
     // Names of this test's own where a name is free: an elevated updater of
     // another test would wait for a "Velk.exe" or "VelkV3.exe" of ours.
     const std::string product = "VelkProbe" + std::to_string(getpid()) + ".exe";
-    const fs::path app = folder_.Path();
+    const fs::path app = m_folder.Path();
     const fs::path elsewhere = app / "Elsewhere";
     Start(app, "Brasker.exe", true);
     Start(elsewhere, product, true);
@@ -343,32 +318,33 @@ TEST_F(NormalUserProductTest, OnlyTheGivenExecutableFromTheApplicationFolderIsWa
         {rootProduct, false},   // runs here, but its modules cannot be read
         {"", false},
     };
-    EXPECT_TRUE(velk::test::PassesAsNormalUser([&] {
+    EXPECT_TRUE(PassesAsNormalUser([&] {
         EXPECT_FALSE(IsProcessElevated());
         for (const Case& c : cases) {
             SCOPED_TRACE(c.executable);
-            Open(velk::test::Wide("u p VELK " + c.executable).c_str());
-            EXPECT_EQ(dialog_->IsApplicationRunning(), c.running);
+            Open(Wide("u p VELK " + c.executable).c_str());
+            EXPECT_EQ(m_dialog->IsApplicationRunning(), c.running);
             Close();
         }
         // Brasker.exe is there, by name and folder.
         Open(L"u p VELK Brasker.exe");
-        EXPECT_TRUE(dialog_->IsProcessRunning(L"BRASKER.exe"));
+        EXPECT_TRUE(m_dialog->IsProcessRunning(L"BRASKER.exe"));
         Close();
     }));
 
     // The product started here by the user counts, whatever the letter case.
     Start(app, product, true);
-    EXPECT_TRUE(velk::test::PassesAsNormalUser([&] {
-        Open(velk::test::Wide("u p VELK " + product).c_str());
-        EXPECT_TRUE(dialog_->IsApplicationRunning());
+    EXPECT_TRUE(PassesAsNormalUser([&] {
+        Open(Wide("u p VELK " + product).c_str());
+        EXPECT_TRUE(m_dialog->IsApplicationRunning());
         Close();
-        CString upper(velk::test::Wide(product).c_str());
+        CString upper(Wide(product).c_str());
         upper.MakeUpper();
         Open((L"u p VELK " + upper).GetString());
-        EXPECT_TRUE(dialog_->IsApplicationRunning());
+        EXPECT_TRUE(m_dialog->IsApplicationRunning());
         Close();
     }));
 }
 
 } // namespace
+} // namespace velk::test

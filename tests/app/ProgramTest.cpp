@@ -2,8 +2,7 @@
 // folder, run there against the local update server; what it did is read
 // from the folder, its exit status and its log.
 #include "res/resource.h"
-#include "tests/app/AppTestSupport.h"
-#include "tests/common/LocalUpdateServer.h"
+#include "tests/app/ProgramFixture.h"
 #include "tests/common/Md5Text.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/RunSteps.h"
@@ -20,98 +19,56 @@
 
 extern char** environ;
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using velk::test::AppFolder;
-using velk::test::fullRunSteps;
-using velk::test::LogEntry;
-using velk::test::Md5;
-using velk::test::ProgramRun;
-using velk::test::ReadBytes;
-using velk::test::ReadLog;
-using velk::test::RunProgram;
-using velk::test::Text;
-using velk::test::WaitFor;
-using velk::test::WindowsPath;
-using velk::test::WriteBytes;
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramFixture {
 protected:
-    void SetUp() override
-    {
-        exe = folder.Path() / "VelkUpdate.exe";
-        fs::copy_file(VELK_APP_EXE, exe);
-    }
-
-    // The tags of the step entries among `entries`, in order.
-    static std::vector<CString> Steps(const std::vector<LogEntry>& entries)
-    {
-        std::vector<CString> steps;
-        for (const LogEntry& entry : entries) {
-            if (entry.message == L"Update step")
-                steps.push_back(entry.tag);
-        }
-        return steps;
-    }
-
     // The first entry of a run: the command line.
     CString CommandLineEntry(const CString& user, const CString& password, const CString& software,
                              const CString& executable, const CString& options) const
     {
-        return L"Running " + WindowsPath(exe) + L" with arguments\r\n    UserName: " + user +
+        return L"Running " + WindowsPath(m_exe) + L" with arguments\r\n    UserName: " + user +
                L"\r\n    Password: " + password + L"\r\n        Software: " + software +
                L"\r\n    Executable: " + executable + L"\r\n        Options: " + options +
                L"\r\n";
     }
 
-    std::vector<std::string> Downloads() const
-    {
-        std::vector<std::string> values;
-        for (const velk::test::LoggedRequest& request : server.Requests()) {
-            if (request.kind == "md5")
-                values.push_back(request.value);
-        }
-        return values;
-    }
-
     void PublishProduct()
     {
-        server.Publish("Velk.exe", "the product");
-        server.Publish("Bin/velkcore.dll", std::string(70000, 'd'));
-        server.Publish("Data/Templates/invoice.tpl", "invoice");
+        m_server.Publish("Velk.exe", "the product");
+        m_server.Publish("Bin/velkcore.dll", std::string(70000, 'd'));
+        m_server.Publish("Data/Templates/invoice.tpl", "invoice");
     }
 
     void ExpectProductInstalled() const
     {
-        EXPECT_EQ(ReadBytes(folder.Path() / "Velk.exe"), "the product");
-        EXPECT_EQ(ReadBytes(folder.Path() / "Bin" / "velkcore.dll"), std::string(70000, 'd'));
-        EXPECT_EQ(ReadBytes(folder.Path() / "Data" / "Templates" / "invoice.tpl"), "invoice");
+        EXPECT_EQ(ReadBytes(m_folder.Path() / "Velk.exe"), "the product");
+        EXPECT_EQ(ReadBytes(m_folder.Path() / "Bin" / "velkcore.dll"), std::string(70000, 'd'));
+        EXPECT_EQ(ReadBytes(m_folder.Path() / "Data" / "Templates" / "invoice.tpl"), "invoice");
     }
 
-    velk::test::EnglishUser english;
-    velk::test::ScopedEnv comSpec{"ComSpec", VELK_CMD_PATH};
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    AppFolder folder;
-    fs::path exe;
+    ScopedEnv m_comSpec{"ComSpec", VELK_CMD_PATH};
 };
 
 TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
 {
     PublishProduct();
     // A display that cannot be opened: "/silent" must never try it.
-    ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent", ":219");
+    ProgramRun run =
+        RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent", ":219");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.error, "");
     ExpectProductInstalled();
-    EXPECT_TRUE(fs::exists(folder.Path() / "version.xml"));
+    EXPECT_TRUE(fs::exists(m_folder.Path() / "version.xml"));
     EXPECT_EQ(Downloads().size(), 3u);
 
     // The log, in order: the command line, the environment, the steps, the
     // result line, the closing line; no thread line under "/silent".
-    std::vector<LogEntry> entries = ReadLog(folder.Log());
+    std::vector<LogEntry> entries = ReadLog(m_folder.Log());
     ASSERT_GE(entries.size(), 5u);
     EXPECT_EQ(entries[0].message,
               CommandLineEntry(L"tester", L"********", L"VELK", L"Velk.exe", L"/silent"));
@@ -119,7 +76,7 @@ TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
     // The tests run as root: an administrator, elevated.
     EXPECT_EQ(entries[2].message, L"Running updater as an administrator.");
     EXPECT_EQ(entries[3].message, L"Running updater with elevated priviledges.");
-    EXPECT_EQ(Steps(entries), fullRunSteps);
+    EXPECT_EQ(Steps(entries), kFullRunSteps);
     EXPECT_EQ(entries[4].tag, L"Construction CMAJWeb");
     EXPECT_EQ(entries[entries.size() - 3].tag, L"Fin de la mise à jour");
     EXPECT_EQ(entries[entries.size() - 2].tag, L"");
@@ -127,18 +84,18 @@ TEST_F(ProgramTest, SilentRunUpdatesTheFolderWithoutADisplay)
               L"Update completed with state: Software update required\r\n");
     EXPECT_EQ(entries.back().tag, L"");
     EXPECT_EQ(entries.back().message, L"Closing updater main window.");
-    EXPECT_EQ(entries.size(), 4 + fullRunSteps.size() + 2); // nothing else
-    EXPECT_EQ(ReadBytes(folder.Log()).find("secret"), std::string::npos);
+    EXPECT_EQ(entries.size(), 4 + kFullRunSteps.size() + 2); // nothing else
+    EXPECT_EQ(ReadBytes(m_folder.Log()).find("secret"), std::string::npos);
 
     // Again: nothing to do, nothing fetched.
-    server.ClearLog();
-    run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent");
+    m_server.ClearLog();
+    run = RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(Downloads().empty());
     ExpectProductInstalled();
-    std::vector<LogEntry> again = ReadLog(folder.Log());
+    std::vector<LogEntry> again = ReadLog(m_folder.Log());
     ASSERT_EQ(again.size(), 2 * entries.size());
-    EXPECT_EQ(Steps(again).size(), 2 * fullRunSteps.size());
+    EXPECT_EQ(Steps(again).size(), 2 * kFullRunSteps.size());
 }
 
 TEST_F(ProgramTest, SilentExitStatusTellsFailureFromSuccess)
@@ -161,11 +118,11 @@ TEST_F(ProgramTest, SilentExitStatusTellsFailureFromSuccess)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rules);
-        server.SetRules(c.rules);
-        fs::remove(folder.Log());
-        ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent");
+        m_server.SetRules(c.rules);
+        fs::remove(m_folder.Log());
+        ProgramRun run = RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent");
         EXPECT_EQ(run.exitCode, c.status);
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(m_folder.Log());
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages[messages.size() - 2],
                   L"Update completed with state: " + CString(c.state) + L"\r\n");
@@ -175,32 +132,33 @@ TEST_F(ProgramTest, SilentExitStatusTellsFailureFromSuccess)
 TEST_F(ProgramTest, BasicModeIsRefused)
 {
     PublishProduct();
-    ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent /BASIC");
+    ProgramRun run =
+        RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent /BASIC");
     EXPECT_EQ(run.exitCode, 4); // no run: not completed
-    std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+    std::vector<CString> messages = LogMessages(m_folder.Log());
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0],
               CommandLineEntry(L"tester", L"********", L"VELK", L"Velk.exe", L"/silent /BASIC"));
     EXPECT_EQ(messages[1], L"Support for /basic mode has been removed. Installation of dispatcher "
                            L"from VELK 4.60 must be donne manually!");
     EXPECT_EQ(messages[2], L"Closing updater main window.");
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 TEST_F(ProgramTest, RunFromAnotherFolderIsRefused)
 {
     PublishProduct();
     // The current folder is the one updated; it must hold the updater.
-    const fs::path other = folder.Path() / "Other";
+    const fs::path other = m_folder.Path() / "Other";
     fs::create_directories(other);
-    ProgramRun run = RunProgram(other, exe, "tester secret VELK Velk.exe /silent");
+    ProgramRun run = RunProgram(other, m_exe, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 4);
-    std::vector<CString> messages = velk::test::LogMessages(other / "VelkUpdate.log");
+    std::vector<CString> messages = LogMessages(other / "VelkUpdate.log");
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1], Text(IDS_WRONG_START_FOLDER));
     EXPECT_EQ(messages[2], L"Closing updater main window.");
-    EXPECT_FALSE(fs::exists(folder.Log()));
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(fs::exists(m_folder.Log()));
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 // A link in place of the log would carry the entries out of the folder: the
@@ -208,14 +166,14 @@ TEST_F(ProgramTest, RunFromAnotherFolderIsRefused)
 TEST_F(ProgramTest, LogThatIsALinkIsNotWrittenThrough)
 {
     PublishProduct();
-    const fs::path outside = folder.Path().parent_path() / (folder.Path().filename().string() + ".outside");
+    const fs::path outside = m_folder.Path().parent_path() / (m_folder.Path().filename().string() + ".outside");
     WriteBytes(outside, "outside");
-    fs::create_symlink(outside, folder.Log());
-    ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent");
+    fs::create_symlink(outside, m_folder.Log());
+    ProgramRun run = RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(ReadBytes(outside), "outside");
-    EXPECT_TRUE(fs::is_symlink(folder.Log()));
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(fs::is_symlink(m_folder.Log()));
+    EXPECT_TRUE(m_server.Requests().empty());
     fs::remove(outside);
 }
 
@@ -225,15 +183,15 @@ TEST_F(ProgramTest, RefusedLongUserNameDoesNotStartTheRun)
     // the log says why, and under "/silent" no box is shown.
     PublishProduct();
     const std::string user(51, 'u');
-    ProgramRun run = RunProgram(folder.Path(), exe, user + " secret VELK Velk.exe /silent");
+    ProgramRun run = RunProgram(m_folder.Path(), m_exe, user + " secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.error, "");
-    std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+    std::vector<CString> messages = LogMessages(m_folder.Log());
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1], L"Please enter no more than 50 characters.");
     EXPECT_EQ(messages[2], L"Closing updater main window.");
-    EXPECT_TRUE(server.Requests().empty());
-    EXPECT_FALSE(fs::exists(folder.Path() / "Velk.exe"));
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "Velk.exe"));
 }
 
 TEST_F(ProgramTest, RunningProductAbandonsASilentRun)
@@ -242,35 +200,35 @@ TEST_F(ProgramTest, RunningProductAbandonsASilentRun)
     // The product runs (a copy of sleep, under a name of this test's own:
     // elevated, the updater waits for any process of that name).
     const std::string name = "Probe" + std::to_string(getpid()) + ".exe";
-    const fs::path product = folder.Path() / name;
+    const fs::path product = m_folder.Path() / name;
     fs::copy_file("/bin/sleep", product);
     const std::string path = product.string();
     char* const argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("60"), nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
 
-    ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK " + name + " /silent");
+    ProgramRun run = RunProgram(m_folder.Path(), m_exe, "tester secret VELK " + name + " /silent");
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     EXPECT_EQ(run.exitCode, 4);
 
     // One message, logged once; no step of the run.
-    std::vector<LogEntry> entries = ReadLog(folder.Log());
+    std::vector<LogEntry> entries = ReadLog(m_folder.Log());
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[4].message, L"The following process is running : " + CString(name.c_str()) +
                                       L".\r\nPlease close the application prior restarting "
                                       L"the update.");
     EXPECT_EQ(entries[5].message, L"Closing updater main window.");
     EXPECT_TRUE(Steps(entries).empty());
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 TEST_F(ProgramTest, WindowWithoutADisplayEndsWithAnError)
 {
-    ProgramRun run = RunProgram(folder.Path(), exe, "tester secret");
+    ProgramRun run = RunProgram(m_folder.Path(), m_exe, "tester secret");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_THAT(run.error, HasSubstr("the window cannot be shown"));
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
@@ -280,25 +238,26 @@ TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
     // that it runs and differs).
     const std::string config = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
                                "<UpdaterFile>VelkUpdate.exe</UpdaterFile></VelkUpdate>\n";
-    server.Publish("VelkUpdate.xml", config);
+    m_server.Publish("VelkUpdate.xml", config);
     PublishProduct();
-    const std::string current = ReadBytes(exe);
-    server.PublishExtra("VelkUpdate.exe", current);
-    ASSERT_EQ(RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent").exitCode, 0);
+    const std::string current = ReadBytes(m_exe);
+    m_server.PublishExtra("VelkUpdate.exe", current);
+    ASSERT_EQ(RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent").exitCode,
+              0);
     ExpectProductInstalled();
-    const std::size_t installRun = ReadLog(folder.Log()).size();
+    const std::size_t installRun = ReadLog(m_folder.Log()).size();
 
     const std::string next = current + "\nnew updater\n";
-    server.PublishExtra("VelkUpdate.exe", next);
-    server.ClearLog();
-    ProgramRun run = RunProgram(folder.Path(), exe, "tester secret VELK Velk.exe /silent");
+    m_server.PublishExtra("VelkUpdate.exe", next);
+    m_server.ClearLog();
+    ProgramRun run = RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent");
     EXPECT_EQ(run.exitCode, 0);
 
     // The batch file outlives this run: wait for the relaunched updater's
     // last line.
     auto closings = [&] {
         int count = 0;
-        for (const CString& message : velk::test::LogMessages(folder.Log()))
+        for (const CString& message : LogMessages(m_folder.Log()))
             count += message == L"Closing updater main window." ? 1 : 0;
         return count;
     };
@@ -307,12 +266,12 @@ TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
 
     // The new updater is in place, and it is what ran the last time. Only
     // it and the configuration (fetched by every run) came from the server.
-    EXPECT_EQ(ReadBytes(exe), next);
+    EXPECT_EQ(ReadBytes(m_exe), next);
     EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(config), Md5(next), Md5(config)}));
-    EXPECT_FALSE(fs::exists(folder.Path() / "VelkUpdate.tmp"));
+    EXPECT_FALSE(fs::exists(m_folder.Path() / "VelkUpdate.tmp"));
     ExpectProductInstalled();
 
-    std::vector<LogEntry> entries = ReadLog(folder.Log());
+    std::vector<LogEntry> entries = ReadLog(m_folder.Log());
     entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(installRun));
     // The hand-over: the run stops at the self-update and launches the
     // batch file, then ends.
@@ -321,7 +280,7 @@ TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
     });
     ASSERT_NE(handOver, entries.end());
     EXPECT_EQ(handOver->message,
-              L"Executing batch file: " + WindowsPath(folder.Path() / "update.bat") + L"\r\n");
+              L"Executing batch file: " + WindowsPath(m_folder.Path() / "update.bat") + L"\r\n");
     const std::vector<LogEntry> first(entries.begin(), handOver);
     EXPECT_EQ(Steps(first).back(), L"Erreur de CheckSelfUpdate");
     ASSERT_GE(entries.end() - handOver, 3);
@@ -346,3 +305,4 @@ TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
 }
 
 } // namespace
+} // namespace velk::test

@@ -2,6 +2,7 @@
 // for French users), the bar's position in pixels, and the marquee.
 #include "platform/win32/WindowHost.h"
 #include "tests/app/DialogFixture.h"
+#include "tests/common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ protected:
         EXPECT_TRUE(win32::host::GetWindowState(Bar(), &state));
         return (::GetWindowLongW(Bar(), GWL_STYLE) & PBS_MARQUEE) != 0 && state.marquee;
     }
-    HWND Bar() const { return ::GetDlgItem(dialog_->m_hWnd, IDC_PROGRESS); }
+    HWND Bar() const { return ::GetDlgItem(m_dialog->m_hWnd, IDC_PROGRESS); }
 };
 
 TEST_F(ProgressTest, TextUnitAndPosition)
@@ -88,9 +89,9 @@ TEST_F(ProgressTest, PositionIsRoundedByMulDiv)
     Open();
     const int width = BarWidth();
     // One third of the bar, rounded half away from zero.
-    dialog_->UpdateProgress(1, 3);
+    m_dialog->UpdateProgress(1, 3);
     EXPECT_EQ(BarPosition(), (width + 1) / 3);
-    dialog_->UpdateProgress(2, 3);
+    m_dialog->UpdateProgress(2, 3);
     EXPECT_EQ(BarPosition(), (2 * width + 1) / 3);
 }
 
@@ -98,27 +99,27 @@ TEST_F(ProgressTest, MarqueeComesAndGoesOnce)
 {
     Open();
     // The template's bar starts with the marquee style; a byte count ends it.
-    dialog_->UpdateProgress(0, 100);
+    m_dialog->UpdateProgress(0, 100);
     EXPECT_FALSE(Marquee());
     EXPECT_EQ(BarPosition(), 0);
 
-    dialog_->UpdateProgress(50, 100);
+    m_dialog->UpdateProgress(50, 100);
     EXPECT_EQ(ItemText(IDC_PROGRESS_TEXT), L"50.00 / 100.00 bytes downloaded");
 
     // No byte count: the marquee, and no text.
-    dialog_->UpdateProgress(-1, -1);
+    m_dialog->UpdateProgress(-1, -1);
     EXPECT_TRUE(Marquee());
     EXPECT_EQ(ItemText(IDC_PROGRESS_TEXT), L"");
     // A second time changes nothing: the marquee is not restarted.
     ::SendMessageW(Bar(), PBM_SETMARQUEE, FALSE, 0);
-    dialog_->UpdateProgress(-1, -1);
+    m_dialog->UpdateProgress(-1, -1);
     win32::host::WindowState state;
     ASSERT_TRUE(win32::host::GetWindowState(Bar(), &state));
     EXPECT_FALSE(state.marquee);
     EXPECT_EQ(ItemText(IDC_PROGRESS_TEXT), L"");
 
     // Back to bytes: the position is set again even where it was before.
-    dialog_->UpdateProgress(50, 100);
+    m_dialog->UpdateProgress(50, 100);
     EXPECT_FALSE(Marquee());
     EXPECT_EQ(BarPosition(), MulDiv(50, BarWidth(), 100));
 }
@@ -126,9 +127,9 @@ TEST_F(ProgressTest, MarqueeComesAndGoesOnce)
 TEST_F(ProgressTest, ProgressMessagesReachTheBar)
 {
     Open();
-    ::SendMessageW(dialog_->m_hWnd, WM_APP + 3, 3072, 6144);
+    ::SendMessageW(m_dialog->m_hWnd, WM_APP + 3, 3072, 6144);
     EXPECT_EQ(ItemText(IDC_PROGRESS_TEXT), L"3.00 / 6.00 kilobytes downloaded");
-    ::SendMessageW(dialog_->m_hWnd, WM_APP + 3, static_cast<WPARAM>(-1), -1);
+    ::SendMessageW(m_dialog->m_hWnd, WM_APP + 3, static_cast<WPARAM>(-1), -1);
     EXPECT_TRUE(Marquee());
 }
 
@@ -139,7 +140,7 @@ TEST_F(ProgressTest, LastCountOfAFileIsShownWhileTheFileIsChecked)
     // (its digest is checked, it is inflated) until the dialog shows its
     // last count.
     Open();
-    CReportProgressCallback* callback = dialog_->GetProgressCallback();
+    CReportProgressCallback* callback = m_dialog->GetProgressCallback();
     ASSERT_NE(callback, nullptr);
     const int firstFile = 300 * 1024 + 517; // its last block is short
     const int total = firstFile + 200 * 1024;
@@ -157,23 +158,21 @@ TEST_F(ProgressTest, LastCountOfAFileIsShownWhileTheFileIsChecked)
             }
             if (block == 1) {
                 firstRead = true;
-                for (int i = 0; i < 5000 && !firstShown; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                velk::test::WaitFor([&] { return firstShown.load(); }, std::chrono::seconds(5));
             }
         }
         callback->Progress(-1, -1);
     });
 
     // The dialog's loop, until the first file's last count is on the bar.
-    const CString firstText = L"300.50 / 500.50 kilobytes downloaded";
-    bool shown = false;
-    for (int i = 0; i < 5000 && !shown; ++i) {
-        Pump();
-        shown = firstRead && ItemText(IDC_PROGRESS_TEXT) == firstText &&
-                BarPosition() == MulDiv(firstFile, BarWidth(), total);
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    const CString kFirstText = L"300.50 / 500.50 kilobytes downloaded";
+    const bool shown = velk::test::WaitFor(
+        [&] {
+            Pump();
+            return firstRead && ItemText(IDC_PROGRESS_TEXT) == kFirstText &&
+                   BarPosition() == MulDiv(firstFile, BarWidth(), total);
+        },
+        std::chrono::seconds(5));
     firstShown = true;
     client.join();
     EXPECT_TRUE(shown) << "the dialog shows " << ItemText(IDC_PROGRESS_TEXT).GetString();

@@ -11,12 +11,8 @@
 
 #include <stdexcept>
 
+namespace velk::test {
 namespace {
-
-using velk::test::AppFolder;
-using velk::test::EnglishUser;
-using velk::test::ReadLog;
-using velk::test::Text;
 
 ReportRecord Record(int kind, const CString& data, DWORD lastError = 0)
 {
@@ -29,12 +25,12 @@ ReportRecord Record(int kind, const CString& data, DWORD lastError = 0)
 
 class ReportTextsTest : public ::testing::Test {
 protected:
-    EnglishUser english;
+    EnglishUser m_english;
 };
 
 TEST_F(ReportTextsTest, EveryKindHasItsText)
 {
-    const CString data = L"C:\\App\\Sub\\a.dll";
+    const CString kData = L"C:\\App\\Sub\\a.dll";
     struct Case {
         int kind;
         CString text;
@@ -68,7 +64,7 @@ TEST_F(ReportTextsTest, EveryKindHasItsText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        EXPECT_EQ(MakeReportText(Record(c.kind, data)), c.text);
+        EXPECT_EQ(MakeReportText(Record(c.kind, kData)), c.text);
     }
 }
 
@@ -101,17 +97,17 @@ TEST_F(ReportTextsTest, LastErrorLineOnlyForFileAndActiveXKinds)
 // A framework exception that says when it is deleted.
 class ProbeException : public CException {
 public:
-    ProbeException(CString message, bool* deleted) : message_(std::move(message)), deleted_(deleted)
+    ProbeException(CString message, bool* deleted) : m_message(std::move(message)), m_deleted(deleted)
     {
     }
-    ~ProbeException() override { *deleted_ = true; }
+    ~ProbeException() override { *m_deleted = true; }
 
 protected:
-    CString GetMessageText() const override { return message_; }
+    CString GetMessageText() const override { return m_message; }
 
 private:
-    CString message_;
-    bool* deleted_;
+    CString m_message;
+    bool* m_deleted;
 };
 
 std::exception_ptr Caught(const std::function<void()>& thrower)
@@ -198,7 +194,7 @@ TEST_F(ReportTextsTest, ResultTexts)
 
 TEST_F(ReportTextsTest, FrenchTextsComeFromTheFrenchTable)
 {
-    velk::test::ScopedEnv french("LANG", "fr_FR.UTF-8");
+    ScopedEnv french("LANG", "fr_FR.UTF-8");
     EXPECT_EQ(MakeReportText(Record(14, L"a.txt")), L"Impossible de supprimer le fichier a.txt.");
     EXPECT_EQ(GetUpdateResultText(404), L"Code d'\x00e9tat : 404");
 }
@@ -207,7 +203,7 @@ TEST(ReportProgressCallbackTest, ReportWritesOneEntryWithTheTagAsCategory)
 {
     EnglishUser english;
     AppFolder folder;
-    CLogFile log(velk::test::WindowsPath(folder.Log()));
+    CLogFile log(WindowsPath(folder.Log()));
     CReportProgressCallback callback(nullptr, &log);
 
     ReportRecord step = Record(2, L"");
@@ -216,7 +212,7 @@ TEST(ReportProgressCallbackTest, ReportWritesOneEntryWithTheTagAsCategory)
     callback.Report(Record(2, L"")); // no tag: no category
     callback.Report(Record(13, L"C:\\App\\a.dll", 5));
 
-    std::vector<velk::test::LogEntry> entries = ReadLog(folder.Log());
+    std::vector<LogEntry> entries = ReadLog(folder.Log());
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].tag, L"ParseXMLMAJ");
     EXPECT_EQ(entries[0].message, L"Update step");
@@ -295,12 +291,12 @@ TEST(ReportProgressCallbackTest, OneByteCountAtATimeAndTheLastOneAlwaysGoes)
     // A 10 MB download read in 1 KB blocks while the dialog shows nothing:
     // the start of the phase goes, the counts wait, the last one goes before
     // the next phase.
-    const int total = 10 * 1024 * 1024;
-    callback.Progress(0, total);
-    for (int done = 1024; done < total; done += 1024)
-        callback.Progress(done, total);
+    const int kTotal = 10 * 1024 * 1024;
+    callback.Progress(0, kTotal);
+    for (int done = 1024; done < kTotal; done += 1024)
+        callback.Progress(done, kTotal);
     callback.Progress(0, 3000);
-    EXPECT_EQ(taken(), (std::vector<Posted>{count(0, total), count(total - 1024, total),
+    EXPECT_EQ(taken(), (std::vector<Posted>{count(0, kTotal), count(kTotal - 1024, kTotal),
                                             count(0, 3000)}));
 
     // Each count the dialog shows lets the latest waiting one go.
@@ -337,3 +333,4 @@ TEST(ReportProgressCallbackTest, OneByteCountAtATimeAndTheLastOneAlwaysGoes)
 }
 
 } // namespace
+} // namespace velk::test

@@ -17,41 +17,37 @@
 #include <cstdlib>
 #include <memory>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::LogEntry;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReadLog;
-using velk::test::WaitFor;
 
 // The updater, an application folder, and a server whose user has
 // `password`.
 class SelfUpdateRelaunch {
 public:
     SelfUpdateRelaunch(const std::string& password, const std::string& updaterName)
-        : password_(password), exe_(folder_.Path() / updaterName)
+        : m_password(password), m_exe(m_folder.Path() / updaterName)
     {
-        fs::copy_file(VELK_APP_EXE, exe_);
-        velk::test::LocalUpdateServer::Options options;
+        fs::copy_file(VELK_APP_EXE, m_exe);
+        LocalUpdateServer::Options options;
         options.password = password;
-        server_ = std::make_unique<velk::test::LocalUpdateServer>(options);
-        environment_ = std::make_unique<velk::test::ScopedServerEnvironment>(*server_);
-        server_->Publish("VelkUpdate.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
+        m_server = std::make_unique<LocalUpdateServer>(options);
+        m_environment = std::make_unique<ScopedServerEnvironment>(*m_server);
+        m_server->Publish("VelkUpdate.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
                                            "<UpdaterFile>" + updaterName + "</UpdaterFile></VelkUpdate>\n");
-        server_->Publish("Velk.exe", "the product");
-        current_ = ReadBytes(exe_);
-        next_ = current_ + "\nnew updater\n";
-        server_->PublishExtra(updaterName, next_);
+        m_server->Publish("Velk.exe", "the product");
+        m_current = ReadBytes(m_exe);
+        m_next = m_current + "\nnew updater\n";
+        m_server->PublishExtra(updaterName, m_next);
     }
 
     // Starts the updater as a user would, "/silent", and waits until
     // `runs` runs have closed (the ones that "update.bat" started too).
     void RunAndWait(int runs)
     {
-        std::string quoted = "'" + password_ + "'";
-        velk::test::RunProgram(folder_.Path(), exe_, "tester " + quoted + " VELK Velk.exe /silent");
+        std::string quoted = "'" + m_password + "'";
+        RunProgram(m_folder.Path(), m_exe, "tester " + quoted + " VELK Velk.exe /silent");
         ASSERT_TRUE(WaitFor([&] { return Count(L"Closing updater main window.") >= runs; },
                             std::chrono::seconds(60)))
             << "the relaunched updater did not finish";
@@ -61,18 +57,18 @@ public:
     int Count(const CString& text) const
     {
         int count = 0;
-        for (const LogEntry& entry : ReadLog(folder_.Log()))
+        for (const LogEntry& entry : ReadLog(m_folder.Log()))
             count += entry.message.Find(text) == 0 ? 1 : 0;
         return count;
     }
 
     // The first entry of every run: its command line.
-    CString RunStart() const { return L"Running " + velk::test::WindowsPath(exe_) + L" with arguments"; }
+    CString RunStart() const { return L"Running " + WindowsPath(m_exe) + L" with arguments"; }
 
     // The entries of the run that "update.bat" started.
     std::vector<LogEntry> RelaunchedRun() const
     {
-        std::vector<LogEntry> entries = ReadLog(folder_.Log());
+        std::vector<LogEntry> entries = ReadLog(m_folder.Log());
         if (entries.empty())
             return entries;
         const CString start = RunStart();
@@ -81,33 +77,22 @@ public:
         return std::vector<LogEntry>(second, entries.end());
     }
 
-    // The steps of `run`, in order.
-    static std::vector<CString> Steps(const std::vector<LogEntry>& run)
-    {
-        std::vector<CString> steps;
-        for (const LogEntry& entry : run) {
-            if (entry.message == L"Update step")
-                steps.push_back(entry.tag);
-        }
-        return steps;
-    }
-
-    velk::test::LocalUpdateServer& Server() { return *server_; }
-    const fs::path& Exe() const { return exe_; }
-    const fs::path& Folder() const { return folder_.Path(); }
-    const std::string& Current() const { return current_; }
-    const std::string& Next() const { return next_; }
+    LocalUpdateServer& Server() { return *m_server; }
+    const fs::path& Exe() const { return m_exe; }
+    const fs::path& Folder() const { return m_folder.Path(); }
+    const std::string& Current() const { return m_current; }
+    const std::string& Next() const { return m_next; }
 
 private:
-    velk::test::EnglishUser english_;
-    velk::test::ScopedEnv comSpec_{"ComSpec", VELK_CMD_PATH};
-    velk::test::AppFolder folder_;
-    std::string password_;
-    fs::path exe_;
-    std::unique_ptr<velk::test::LocalUpdateServer> server_;
-    std::unique_ptr<velk::test::ScopedServerEnvironment> environment_;
-    std::string current_;
-    std::string next_;
+    EnglishUser m_english;
+    ScopedEnv m_comSpec{"ComSpec", VELK_CMD_PATH};
+    AppFolder m_folder;
+    std::string m_password;
+    fs::path m_exe;
+    std::unique_ptr<LocalUpdateServer> m_server;
+    std::unique_ptr<ScopedServerEnvironment> m_environment;
+    std::string m_current;
+    std::string m_next;
 };
 
 // The relaunched run went through to its end, and the server saw the same
@@ -116,11 +101,11 @@ void ExpectRelaunchedWithTheSamePassword(SelfUpdateRelaunch& relaunch, const std
 {
     EXPECT_EQ(ReadBytes(relaunch.Exe()), relaunch.Next());
     EXPECT_EQ(ReadBytes(relaunch.Folder() / "Velk.exe"), "the product");
-    std::vector<CString> steps = SelfUpdateRelaunch::Steps(relaunch.RelaunchedRun());
+    std::vector<CString> steps = Steps(relaunch.RelaunchedRun());
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back(), L"Fin de la mise à jour");
     int requests = 0;
-    for (const velk::test::LoggedRequest& request : relaunch.Server().Requests()) {
+    for (const LoggedRequest& request : relaunch.Server().Requests()) {
         ++requests;
         EXPECT_EQ(request.status, 200);
         for (const auto& [name, value] : request.fields) {
@@ -158,31 +143,31 @@ TEST(UpdaterNameRelaunchTest, ANameWithABlankIsSwappedAndStartedAgain)
 // system allows it, else held open by another process.
 class Unreplaceable {
 public:
-    explicit Unreplaceable(const fs::path& path) : path_(path)
+    explicit Unreplaceable(const fs::path& path) : m_path(path)
     {
-        immutable_ = std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
-        if (!immutable_) {
-            const CString windowsPath = velk::test::WindowsPath(path);
-            holder_ = std::make_unique<velk::test::ForkedChild>([windowsPath] {
+        m_immutable = std::system(("chattr +i '" + path.string() + "' 2>/dev/null").c_str()) == 0;
+        if (!m_immutable) {
+            const CString windowsPath = WindowsPath(path);
+            m_holder = std::make_unique<ForkedChild>([windowsPath] {
                 HANDLE file = CreateFileW(windowsPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
                 return file == INVALID_HANDLE_VALUE ? GetLastError() : DWORD{0};
             });
-            EXPECT_EQ(holder_->Result(), 0u);
+            EXPECT_EQ(m_holder->Result(), 0u);
         }
     }
     ~Unreplaceable()
     {
-        if (immutable_)
-            std::system(("chattr -i '" + path_.string() + "'").c_str());
+        if (m_immutable)
+            std::system(("chattr -i '" + m_path.string() + "'").c_str());
     }
     Unreplaceable(const Unreplaceable&) = delete;
     Unreplaceable& operator=(const Unreplaceable&) = delete;
 
 private:
-    fs::path path_;
-    bool immutable_ = false;
-    std::unique_ptr<velk::test::ForkedChild> holder_;
+    fs::path m_path;
+    bool m_immutable = false;
+    std::unique_ptr<ForkedChild> m_holder;
 };
 
 TEST(UnreplaceableUpdaterTest, IsStartedAgainOnceAndThatRunGivesUp)
@@ -196,17 +181,17 @@ TEST(UnreplaceableUpdaterTest, IsStartedAgainOnceAndThatRunGivesUp)
     EXPECT_EQ(relaunch.Count(relaunch.RunStart()), 2);
     EXPECT_EQ(relaunch.Count(L"Executing batch file: "), 1);
     const std::vector<LogEntry> second = relaunch.RelaunchedRun();
-    std::vector<CString> steps = SelfUpdateRelaunch::Steps(second);
+    std::vector<CString> steps = Steps(second);
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back(), L"Erreur de CheckSelfUpdate");
-    const CString reported = velk::test::Text(IDS_CANNOT_CREATE_FILE, velk::test::WindowsPath(relaunch.Exe()));
+    const CString reported = Text(IDS_CANNOT_CREATE_FILE, WindowsPath(relaunch.Exe()));
     EXPECT_TRUE(std::any_of(second.begin(), second.end(),
                             [&](const LogEntry& entry) { return entry.message == reported; }))
         << "no report that the updater could not be replaced";
 
     // The new updater was fetched once, and its copy is not kept.
     std::vector<std::string> downloads;
-    for (const velk::test::LoggedRequest& request : relaunch.Server().Requests()) {
+    for (const LoggedRequest& request : relaunch.Server().Requests()) {
         if (request.kind == "md5")
             downloads.push_back(request.value);
     }
@@ -216,3 +201,4 @@ TEST(UnreplaceableUpdaterTest, IsStartedAgainOnceAndThatRunGivesUp)
 }
 
 } // namespace
+} // namespace velk::test

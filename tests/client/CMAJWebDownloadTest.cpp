@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kLoginForm = "login=tester&motdepasse=secret&logiciel=VELK";
-
 // "/tmp/x/App" => "C:/tmp/x/App": the Windows form, with "/" kept.
 CString WindowsForm(const fs::path& path)
 {
@@ -29,10 +27,10 @@ protected:
     void SetUp() override
     {
         DownloadTest::SetUp();
-        app = HostOf("App");
+        m_app = HostOf("App");
     }
 
-    fs::path app;
+    fs::path m_app;
 };
 
 TEST_F(CMAJWebDownloadTest, WritesTheCheckedContentIntoAFolderMadeOneLevelDeep)
@@ -41,21 +39,21 @@ TEST_F(CMAJWebDownloadTest, WritesTheCheckedContentIntoAFolderMadeOneLevelDeep)
     DownloadEntry entry = Publish("data.bin", content);
 
     int received = 0;
-    ASSERT_TRUE(web.GetFile(L"data.bin", WindowsForm(app / "Sub"), entry.md5, entry.md5gz,
+    ASSERT_TRUE(m_web.GetFile(L"data.bin", WindowsForm(m_app / "Sub"), entry.md5, entry.md5gz,
                             &received, entry.compressedSize));
-    EXPECT_TRUE(report.records.empty());
-    EXPECT_EQ(content, ReadBytes(app / "Sub" / "data.bin"));
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_EQ(content, ReadBytes(m_app / "Sub" / "data.bin"));
 
     // Asked for by the content's MD5
-    std::vector<LoggedRequest> requests = server.Requests();
+    std::vector<LoggedRequest> requests = m_server.Requests();
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ(kLoginForm + "&fichier=" + Ascii(entry.md5), requests[0].body);
 
     // Progress grows block by block, each below the total
     EXPECT_EQ(entry.compressedSize, received);
-    ASSERT_GE(report.progress.size(), static_cast<std::size_t>(entry.compressedSize / 1024 - 1));
+    ASSERT_GE(m_report.progress.size(), static_cast<std::size_t>(entry.compressedSize / 1024 - 1));
     int previous = 0;
-    for (const auto& [done, total] : report.progress) {
+    for (const auto& [done, total] : m_report.progress) {
         EXPECT_EQ(entry.compressedSize, total);
         EXPECT_GT(done, previous);
         EXPECT_LE(done - previous, 1024);
@@ -91,16 +89,16 @@ TEST_F(CMAJWebDownloadTest, AFailedCheckReportsTheNameAndLeavesTheInstalledFile)
         {"zlib instead of gzip", R"([{"action": "body", "base64": ")" + Base64(zlib) + R"("}])",
          entry.md5, ComputeMD5Hex(zlib)},
     };
-    WriteBytes(app / "lib.dll", "installed");
+    WriteBytes(m_app / "lib.dll", "installed");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.SetRules(c.rule);
-        report.records.clear();
+        m_server.SetRules(c.rule);
+        m_report.records.clear();
         int received = 0;
-        EXPECT_FALSE(web.GetFile(L"lib.dll", WindowsForm(app), c.md5, c.md5gz, &received,
+        EXPECT_FALSE(m_web.GetFile(L"lib.dll", WindowsForm(m_app), c.md5, c.md5gz, &received,
                                  entry.compressedSize));
         ExpectOneReport(ReportKind::ChecksumError, L"lib.dll");
-        EXPECT_EQ("installed", ReadBytes(app / "lib.dll"));
+        EXPECT_EQ("installed", ReadBytes(m_app / "lib.dll"));
     }
 }
 
@@ -108,23 +106,23 @@ TEST_F(CMAJWebDownloadTest, EmptyContentTruncatesTheFile)
 {
     DownloadEntry entry = Publish("empty.txt", "");
     EXPECT_EQ(ComputeMD5Hex(""), entry.md5);
-    WriteBytes(app / "empty.txt", "old content");
+    WriteBytes(m_app / "empty.txt", "old content");
     ASSERT_TRUE(GetFile(L"empty.txt", entry));
-    EXPECT_TRUE(fs::exists(app / "empty.txt"));
-    EXPECT_EQ(0u, fs::file_size(app / "empty.txt"));
+    EXPECT_TRUE(fs::exists(m_app / "empty.txt"));
+    EXPECT_EQ(0u, fs::file_size(m_app / "empty.txt"));
 }
 
 TEST_F(CMAJWebDownloadTest, AReadOnlyFileIsReplaced)
 {
     DownloadEntry entry = Publish("ro.dll", "new content");
-    WriteBytes(app / "ro.dll", "old");
-    CString path = WindowsForm(app / "ro.dll");
+    WriteBytes(m_app / "ro.dll", "old");
+    CString path = WindowsForm(m_app / "ro.dll");
     ASSERT_TRUE(SetFileAttributesW(path, FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(GetFileAttributesW(path) & FILE_ATTRIBUTE_READONLY);
 
     ASSERT_TRUE(GetFile(L"ro.dll", entry));
-    EXPECT_TRUE(report.records.empty());
-    EXPECT_EQ("new content", ReadBytes(app / "ro.dll"));
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_EQ("new content", ReadBytes(m_app / "ro.dll"));
     EXPECT_FALSE(GetFileAttributesW(path) & FILE_ATTRIBUTE_READONLY);
 }
 
@@ -132,21 +130,21 @@ TEST_F(CMAJWebDownloadTest, AFolderTwoLevelsDownIsNotMadeAndTheFileIsReported)
 {
     DownloadEntry entry = Publish("x.dll", "xx");
     // The folder's own trailing "\" stays: two before the name
-    CString target = WindowsForm(app) + L"\\One\\Two\\";
+    CString target = WindowsForm(m_app) + L"\\One\\Two\\";
     EXPECT_FALSE(GetFile(L"x.dll", target, entry));
-    CString expected = WindowsForm(app) + L"\\One\\Two\\\\x.dll";
+    CString expected = WindowsForm(m_app) + L"\\One\\Two\\\\x.dll";
     expected.Replace(L'/', L'\\');
     ExpectOneReport(ReportKind::FileCreateError, expected);
-    EXPECT_FALSE(fs::exists(app / "One"));
+    EXPECT_FALSE(fs::exists(m_app / "One"));
 }
 
 TEST_F(CMAJWebDownloadTest, AFileThatCannotBeWrittenIsAGeneralError)
 {
     DownloadEntry entry = Publish("dir.dll", "content");
-    fs::create_directory(app / "dir.dll");   // a folder where the file goes
+    fs::create_directory(m_app / "dir.dll");   // a folder where the file goes
     EXPECT_FALSE(GetFile(L"dir.dll", entry));
-    ASSERT_EQ(1u, report.records.size());
-    const ReceivedRecord& r = report.records[0];
+    ASSERT_EQ(1u, m_report.records.size());
+    const ReceivedRecord& r = m_report.records[0];
     EXPECT_EQ(ReportKind::GeneralError, r.kind);
     EXPECT_EQ(CString(L"dir.dll"), r.data);
     EXPECT_EQ(L"Get file", r.tag);
@@ -156,10 +154,10 @@ TEST_F(CMAJWebDownloadTest, AFileThatCannotBeWrittenIsAGeneralError)
 TEST_F(CMAJWebDownloadTest, AFailedRequestIsReportedOnlyByTheRequest)
 {
     DownloadEntry entry = Publish("gone.dll", "content");
-    server.Remove("gone.dll");   // the server no longer knows the MD5
+    m_server.Remove("gone.dll");   // the server no longer knows the MD5
     EXPECT_FALSE(GetFile(L"gone.dll", entry));
     ExpectOneReport(ReportKind::ServerError, L"404");
-    EXPECT_FALSE(fs::exists(app / "gone.dll"));
+    EXPECT_FALSE(fs::exists(m_app / "gone.dll"));
 }
 
 } // namespace

@@ -2,9 +2,8 @@
 // through its proxy.
 #include "client/CMAJWeb.h"
 
+#include "tests/client/WebFixture.h"
 #include "tests/common/CStringPrinter.h"
-#include "tests/common/LocalUpdateServer.h"
-#include "tests/common/RecordingReport.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +12,6 @@
 
 namespace velk::test {
 namespace {
-
-const std::string kLoginForm = "login=tester&motdepasse=secret&logiciel=VELK";
 
 // The system's text of a WinINet code.
 CString SystemText(DWORD code)
@@ -41,13 +38,7 @@ void ExpectGeneralError(const RecordingReport& report, const wchar_t* tag, const
     EXPECT_EQ(SystemText(internetError), r.message);
 }
 
-class CMAJWebRequestTest : public ::testing::Test {
-protected:
-    LocalUpdateServer server;
-    ScopedServerEnvironment environment{server};
-    RecordingReport report;
-    CMAJWeb web{L"tester", L"secret", L"VELK", &report};
-};
+class CMAJWebRequestTest : public WebFixture {};
 
 // ---------------------------------------------------------------------------
 // The request on the wire
@@ -55,13 +46,13 @@ protected:
 
 TEST_F(CMAJWebRequestTest, VersionListIsOnePostOfTheLoginFormWithTheGivenHeadersOnly)
 {
-    server.Publish("a.txt", "alpha");
+    m_server.Publish("a.txt", "alpha");
     std::string out = "poison";
-    ASSERT_TRUE(web.GetVersionXML(out));
-    EXPECT_TRUE(report.records.empty());
-    EXPECT_TRUE(report.progress.empty());   // total 1: nothing is posted
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_TRUE(m_report.progress.empty());   // total 1: nothing is posted
 
-    std::vector<LoggedRequest> requests = server.Requests();
+    std::vector<LoggedRequest> requests = m_server.Requests();
     ASSERT_EQ(1u, requests.size());
     const LoggedRequest& r = requests[0];
     ASSERT_TRUE(r.answer);
@@ -73,7 +64,7 @@ TEST_F(CMAJWebRequestTest, VersionListIsOnePostOfTheLoginFormWithTheGivenHeaders
     EXPECT_EQ("HTTP/1.0", r.version);
 
     NameValueList expected = {
-        {"Host", server.Host()},
+        {"Host", m_server.Host()},
         {"Content-Type", "application/x-www-form-urlencoded"},
         {"Accept", "application/json"},
         {"User-Agent", "MyUpdater/1.0"},
@@ -81,7 +72,7 @@ TEST_F(CMAJWebRequestTest, VersionListIsOnePostOfTheLoginFormWithTheGivenHeaders
     };
     EXPECT_EQ(expected, r.headers);
     // Its own connection, through the proxy
-    EXPECT_EQ(1u, server.Connects().size());
+    EXPECT_EQ(1u, m_server.Connects().size());
 }
 
 TEST_F(CMAJWebRequestTest, ListEntryRequestsCarryTheQuestionMarkAndTheFolderAsWritten)
@@ -96,22 +87,22 @@ TEST_F(CMAJWebRequestTest, ListEntryRequestsCarryTheQuestionMarkAndTheFolderAsWr
         {L"sub/dir\\x.dll", "&fichier=%3Fx.dll&dossier=sub%2Fdir"},
         {L"Sub\\b c.dll", "&fichier=%3Fb%20c.dll&dossier=Sub"},
     };
-    server.Publish("Sub/b c.dll", "bravo");
+    m_server.Publish("Sub/b c.dll", "bravo");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(CString(c.path)));
-        server.ClearLog();
+        m_server.ClearLog();
         std::string out;
-        EXPECT_TRUE(web.GetXMLFile(c.path, out));
-        std::vector<LoggedRequest> requests = server.Requests();
+        EXPECT_TRUE(m_web.GetXMLFile(c.path, out));
+        std::vector<LoggedRequest> requests = m_server.Requests();
         ASSERT_EQ(1u, requests.size());
         EXPECT_EQ(kLoginForm + c.selector, requests[0].body);
         EXPECT_EQ(*requests[0].answer, out);
     }
     // The server found the published entry by name and folder
     std::string out;
-    ASSERT_TRUE(web.GetXMLFile(L"Sub\\b c.dll", out));
+    ASSERT_TRUE(m_web.GetXMLFile(L"Sub\\b c.dll", out));
     EXPECT_NE(std::string::npos, out.find("<nom>b c.dll</nom><dossier>Sub</dossier>"));
-    EXPECT_TRUE(report.records.empty());
+    EXPECT_TRUE(m_report.records.empty());
 }
 
 TEST(CMAJWebLoginFormTest, ValuesAreSentUtf8AndPercentEncoded)
@@ -143,7 +134,7 @@ TEST(CMAJWebLoginFormTest, ValuesAreSentUtf8AndPercentEncoded)
 TEST_F(CMAJWebRequestTest, ProgressIsPostedPerBlockBelowTheTotal)
 {
     const std::string answer(2500, 'x');
-    server.SetRules(R"([{"action": "body", "text": ")" + answer + R"("}])");
+    m_server.SetRules(R"([{"action": "body", "text": ")" + answer + R"("}])");
     struct Case {
         int start;
         int total;
@@ -158,23 +149,24 @@ TEST_F(CMAJWebRequestTest, ProgressIsPostedPerBlockBelowTheTotal)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         SCOPED_TRACE(c.total);
-        report.progress.clear();
+        m_report.progress.clear();
         int received = c.start;
         std::string out;
-        ASSERT_TRUE(web.PostRequest(kLoginForm + "&fichier=version.xml", out, &received, c.total));
+        ASSERT_TRUE(
+            m_web.PostRequest(kLoginForm + "&fichier=version.xml", out, &received, c.total));
         EXPECT_EQ(answer, out);
         EXPECT_EQ(c.start + 2500, received);
-        EXPECT_EQ(c.posts, report.progress);
+        EXPECT_EQ(c.posts, m_report.progress);
     }
 }
 
 TEST_F(CMAJWebRequestTest, AnEmptyAnswerIsAnEmptyResult)
 {
-    server.SetRules(R"([{"action": "empty"}])");
+    m_server.SetRules(R"([{"action": "empty"}])");
     std::string out = "poison";
-    EXPECT_TRUE(web.GetVersionXML(out));
+    EXPECT_TRUE(m_web.GetVersionXML(out));
     EXPECT_EQ("", out);
-    EXPECT_TRUE(report.records.empty());
+    EXPECT_TRUE(m_report.records.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -196,27 +188,27 @@ TEST_F(CMAJWebRequestTest, AStatusOtherThan200IsAServerErrorWhateverItsBody)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        server.SetRules(c.rule);
-        server.ClearLog();
-        report.records.clear();
+        m_server.SetRules(c.rule);
+        m_server.ClearLog();
+        m_report.records.clear();
         std::string out = "poison";
-        EXPECT_FALSE(web.GetXMLFile(L"a.dll", out));
+        EXPECT_FALSE(m_web.GetXMLFile(L"a.dll", out));
         EXPECT_EQ("", out);
-        ASSERT_EQ(1u, report.records.size());
-        const ReceivedRecord& r = report.records[0];
+        ASSERT_EQ(1u, m_report.records.size());
+        const ReceivedRecord& r = m_report.records[0];
         EXPECT_EQ(ReportKind::ServerError, r.kind);
         EXPECT_EQ(CString(c.data), r.data);
         EXPECT_FALSE(r.hasTag);
         EXPECT_EQ(0u, r.lastError);
         EXPECT_EQ("", r.exceptionClass);
         // Never followed, never retried
-        EXPECT_EQ(1u, server.Requests().size());
+        EXPECT_EQ(1u, m_server.Requests().size());
     }
 }
 
 TEST_F(CMAJWebRequestTest, AFailedExchangeIsOneGeneralErrorWithTheInternetCode)
 {
-    server.Publish("a.txt", "alpha");
+    m_server.Publish("a.txt", "alpha");
     struct Case {
         const char* rule;
         DWORD code;
@@ -231,29 +223,29 @@ TEST_F(CMAJWebRequestTest, AFailedExchangeIsOneGeneralErrorWithTheInternetCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        server.SetRules(c.rule);
-        report.records.clear();
+        m_server.SetRules(c.rule);
+        m_report.records.clear();
         std::string out = "poison";
-        EXPECT_FALSE(web.GetVersionXML(out));
+        EXPECT_FALSE(m_web.GetVersionXML(out));
         EXPECT_EQ("", out);
-        ExpectGeneralError(report, L"Get version XML", CString(), c.code);
+        ExpectGeneralError(m_report, L"Get version XML", CString(), c.code);
     }
 }
 
 TEST_F(CMAJWebRequestTest, AConnectionResetInTheBodyAbortsTheDownload)
 {
-    server.Publish("big.bin", std::string(4 << 20, 'b'));
+    m_server.Publish("big.bin", std::string(4 << 20, 'b'));
     std::string list;
-    ASSERT_TRUE(web.GetXMLFile(L"big.bin", list));
+    ASSERT_TRUE(m_web.GetXMLFile(L"big.bin", list));
     auto Field = [&](const std::string& name) {
         size_t start = list.find("<" + name + ">") + name.size() + 2;
         return list.substr(start, list.find("</" + name + ">") - start);
     };
-    server.SetRules(R"([{"on": "md5", "action": "reset", "after": 2000}])");
+    m_server.SetRules(R"([{"on": "md5", "action": "reset", "after": 2000}])");
     int received = 0;
-    EXPECT_FALSE(web.GetFile(L"big.bin", L"C:\\no\\such\\folder", CString(Field("md5").c_str()),
+    EXPECT_FALSE(m_web.GetFile(L"big.bin", L"C:\\no\\such\\folder", CString(Field("md5").c_str()),
                              CString(Field("md5gz").c_str()), &received, 1000000));
-    ExpectGeneralError(report, L"Get file", L"big.bin", ERROR_INTERNET_CONNECTION_ABORTED);
+    ExpectGeneralError(m_report, L"Get file", L"big.bin", ERROR_INTERNET_CONNECTION_ABORTED);
 }
 
 TEST_F(CMAJWebRequestTest, AnUnreachableServerIsOneGeneralErrorWithTheTag)
@@ -269,22 +261,22 @@ TEST_F(CMAJWebRequestTest, AnUnreachableServerIsOneGeneralErrorWithTheTag)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.proxy);
         ScopedEnv proxy({{"https_proxy", c.proxy}, {"HTTPS_PROXY", c.proxy}});
-        report.records.clear();
+        m_report.records.clear();
         std::string out = "poison";
-        EXPECT_FALSE(web.GetXMLFile(L"Sub\\a.dll", out));
+        EXPECT_FALSE(m_web.GetXMLFile(L"Sub\\a.dll", out));
         EXPECT_EQ("", out);
-        ExpectGeneralError(report, L"Get XML file", L"Sub\\a.dll", c.code);
+        ExpectGeneralError(m_report, L"Get XML file", L"Sub\\a.dll", c.code);
     }
 }
 
 TEST_F(CMAJWebRequestTest, AServerThatStaysSilentTimesOutAfterTenSeconds)
 {
-    server.SetRules(R"([{"action": "stall", "seconds": 20}])");
+    m_server.SetRules(R"([{"action": "stall", "seconds": 20}])");
     auto start = std::chrono::steady_clock::now();
     std::string out;
-    EXPECT_FALSE(web.GetVersionXML(out));
+    EXPECT_FALSE(m_web.GetVersionXML(out));
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ExpectGeneralError(report, L"Get version XML", CString(), ERROR_INTERNET_TIMEOUT);
+    ExpectGeneralError(m_report, L"Get version XML", CString(), ERROR_INTERNET_TIMEOUT);
     EXPECT_GE(seconds, 9.5);
     EXPECT_LT(seconds, 15.0);
 }

@@ -4,9 +4,8 @@
 #include "client/CMAJWeb.h"
 
 #include "tests/client/DownloadFixture.h"
+#include "tests/client/WebFixture.h"
 #include "tests/common/CStringPrinter.h"
-#include "tests/common/LocalUpdateServer.h"
-#include "tests/common/RecordingReport.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -21,30 +20,24 @@
 namespace velk::test {
 namespace {
 
-class ConnectionTest : public ::testing::Test {
-protected:
-    LocalUpdateServer server;
-    ScopedServerEnvironment environment{server};
-    RecordingReport report;
-    CMAJWeb web{L"tester", L"secret", L"VELK", &report};
-};
+class ConnectionTest : public WebFixture {};
 
 TEST_F(ConnectionTest, ARunsLaterRequestsResumeTheTlsSessionOfItsFirst)
 {
-    server.Publish("a.dll", "alpha");
+    m_server.Publish("a.dll", "alpha");
     std::string out;
-    ASSERT_TRUE(web.GetVersionXML(out));
-    ASSERT_TRUE(web.GetXMLFile(L"a.dll", out));
-    ASSERT_TRUE(web.GetVersionXML(out));
-    EXPECT_TRUE(report.records.empty());
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    ASSERT_TRUE(m_web.GetXMLFile(L"a.dll", out));
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    EXPECT_TRUE(m_report.records.empty());
 
-    std::vector<LoggedRequest> requests = server.Requests();
+    std::vector<LoggedRequest> requests = m_server.Requests();
     ASSERT_EQ(3u, requests.size());
     EXPECT_FALSE(requests[0].tlsResumed);
     EXPECT_TRUE(requests[1].tlsResumed);
     EXPECT_TRUE(requests[2].tlsResumed);
     // Still one connection per request, with the same bytes as before.
-    EXPECT_EQ(3u, server.Connects().size());
+    EXPECT_EQ(3u, m_server.Connects().size());
     for (const LoggedRequest& r : requests) {
         EXPECT_EQ("HTTP/1.0", r.version);
         EXPECT_EQ(5u, r.headers.size());
@@ -54,17 +47,17 @@ TEST_F(ConnectionTest, ARunsLaterRequestsResumeTheTlsSessionOfItsFirst)
 TEST_F(ConnectionTest, AnUntrustedCertificateFailsEveryRequestEvenAfterAGoodSession)
 {
     std::string out;
-    ASSERT_TRUE(web.GetVersionXML(out));   // a session to resume
-    server.SetRules(R"([{"on": "connect", "action": "cert", "cert": "untrusted"}])");
+    ASSERT_TRUE(m_web.GetVersionXML(out));   // a session to resume
+    m_server.SetRules(R"([{"on": "connect", "action": "cert", "cert": "untrusted"}])");
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        report.records.clear();
-        EXPECT_FALSE(web.GetVersionXML(out));
-        ASSERT_EQ(1u, report.records.size());
-        EXPECT_EQ(ERROR_INTERNET_INVALID_CA, report.records[0].internetError);
+        m_report.records.clear();
+        EXPECT_FALSE(m_web.GetVersionXML(out));
+        ASSERT_EQ(1u, m_report.records.size());
+        EXPECT_EQ(ERROR_INTERNET_INVALID_CA, m_report.records[0].internetError);
     }
     // No request got through to be answered.
-    EXPECT_EQ(1u, server.Requests().size());
+    EXPECT_EQ(1u, m_server.Requests().size());
 }
 
 TEST_F(ConnectionTest, AnAnswerWhoseStatusCannotBeReadIsAServerError)
@@ -80,26 +73,26 @@ TEST_F(ConnectionTest, AnAnswerWhoseStatusCannotBeReadIsAServerError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.SetRules(R"([{"action": "raw", "base64": ")" + Base64(c.raw) + R"("}])");
-        report.records.clear();
+        m_server.SetRules(R"([{"action": "raw", "base64": ")" + Base64(c.raw) + R"("}])");
+        m_report.records.clear();
         std::string out = "poison";
-        EXPECT_FALSE(web.GetVersionXML(out));
+        EXPECT_FALSE(m_web.GetVersionXML(out));
         EXPECT_EQ("", out);
-        ASSERT_EQ(1u, report.records.size());
-        const ReceivedRecord& r = report.records[0];
+        ASSERT_EQ(1u, m_report.records.size());
+        const ReceivedRecord& r = m_report.records[0];
         EXPECT_EQ(ReportKind::ServerError, r.kind);
         EXPECT_EQ(CString(L"Unable to read HTTP status code"), r.data);
         EXPECT_FALSE(r.hasTag);
         EXPECT_FALSE(r.hasError);
     }
     // A server that closes without a byte sent no answer at all.
-    server.SetRules(R"([{"action": "raw", "text": ""}])");
-    report.records.clear();
+    m_server.SetRules(R"([{"action": "raw", "text": ""}])");
+    m_report.records.clear();
     std::string out;
-    EXPECT_FALSE(web.GetVersionXML(out));
-    ASSERT_EQ(1u, report.records.size());
-    EXPECT_EQ(ReportKind::GeneralError, report.records[0].kind);
-    EXPECT_EQ(ERROR_INTERNET_CONNECTION_ABORTED, report.records[0].internetError);
+    EXPECT_FALSE(m_web.GetVersionXML(out));
+    ASSERT_EQ(1u, m_report.records.size());
+    EXPECT_EQ(ReportKind::GeneralError, m_report.records[0].kind);
+    EXPECT_EQ(ERROR_INTERNET_CONNECTION_ABORTED, m_report.records[0].internetError);
 }
 
 TEST_F(ConnectionTest, AProxyThatNeverAnswersTheTunnelTimesOutAtTheConnectTimeOut)
@@ -120,14 +113,14 @@ TEST_F(ConnectionTest, AProxyThatNeverAnswersTheTunnelTimesOutAtTheConnectTimeOu
 
     auto start = std::chrono::steady_clock::now();
     std::string out;
-    EXPECT_FALSE(web.GetVersionXML(out));
+    EXPECT_FALSE(m_web.GetVersionXML(out));
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     close(silent);
-    ASSERT_EQ(1u, report.records.size());
-    EXPECT_EQ(ReportKind::GeneralError, report.records[0].kind);
-    EXPECT_EQ(L"Get version XML", report.records[0].tag);
-    EXPECT_EQ(ERROR_INTERNET_TIMEOUT, report.records[0].internetError);
+    ASSERT_EQ(1u, m_report.records.size());
+    EXPECT_EQ(ReportKind::GeneralError, m_report.records[0].kind);
+    EXPECT_EQ(L"Get version XML", m_report.records[0].tag);
+    EXPECT_EQ(ERROR_INTERNET_TIMEOUT, m_report.records[0].internetError);
     EXPECT_GE(seconds, 9.5);
     EXPECT_LT(seconds, 15.0);
 }

@@ -7,7 +7,7 @@ namespace velk::test {
 
 std::string Base64(const std::string& bytes)
 {
-    static const char digits[] =
+    static const char kDigits[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t i = 0;
@@ -16,15 +16,15 @@ std::string Base64(const std::string& bytes)
                      static_cast<unsigned char>(bytes[i + 1]) << 8 |
                      static_cast<unsigned char>(bytes[i + 2]);
         for (int shift = 18; shift >= 0; shift -= 6)
-            out += digits[(v >> shift) & 63];
+            out += kDigits[(v >> shift) & 63];
     }
     if (i < bytes.size()) {
         unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
         if (i + 1 < bytes.size())
             v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += digits[(v >> 18) & 63];
-        out += digits[(v >> 12) & 63];
-        out += i + 1 < bytes.size() ? digits[(v >> 6) & 63] : '=';
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
         out += '=';
     }
     return out;
@@ -37,7 +37,7 @@ std::string Ascii(const CString& text)
 
 DownloadEntry DownloadTest::Publish(const std::string& name, const std::string& content)
 {
-    server.Publish(name, content);
+    m_server.Publish(name, content);
     std::string list;
     RecordingReport quiet;
     EXPECT_TRUE(CMAJWeb(L"tester", L"secret", L"VELK", &quiet)
@@ -46,14 +46,14 @@ DownloadEntry DownloadTest::Publish(const std::string& name, const std::string& 
         std::size_t start = list.find("<" + tag + ">") + tag.size() + 2;
         return list.substr(start, list.find("</" + tag + ">") - start);
     };
-    server.ClearLog();
+    m_server.ClearLog();
     return {CString(Field("md5").c_str()), CString(Field("md5gz").c_str()),
             std::stoi(Field("taillegz"))};
 }
 
 std::string DownloadTest::GzipBodyOf(const DownloadEntry& entry) const
 {
-    return ReadBytes(server.StateDir() / "gzip" / (Ascii(entry.md5) + ".gz"));
+    return ReadBytes(m_server.StateDir() / "gzip" / (Ascii(entry.md5) + ".gz"));
 }
 
 std::vector<std::filesystem::path> DownloadTest::Temporaries() const
@@ -67,11 +67,11 @@ std::vector<std::filesystem::path> DownloadTest::Temporaries() const
 
 void DownloadTest::ExpectOneReport(ReportKind kind, const CString& data)
 {
-    ASSERT_EQ(1u, report.records.size());
-    EXPECT_EQ(kind, report.records[0].kind);
-    EXPECT_EQ(data, report.records[0].data);
-    EXPECT_FALSE(report.records[0].hasTag);
-    EXPECT_EQ(0u, report.records[0].lastError);
+    ASSERT_EQ(1u, m_report.records.size());
+    EXPECT_EQ(kind, m_report.records[0].kind);
+    EXPECT_EQ(data, m_report.records[0].data);
+    EXPECT_FALSE(m_report.records[0].hasTag);
+    EXPECT_EQ(0u, m_report.records[0].lastError);
 }
 
 } // namespace velk::test

@@ -3,10 +3,8 @@
 // files with their list entries, and checks of what a download leaves.
 #pragma once
 
-#include "client/CMAJWeb.h"
 #include "client/DownloadTemporary.h"
-#include "tests/common/LocalUpdateServer.h"
-#include "tests/common/RecordingReport.h"
+#include "tests/client/WebFixture.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +26,11 @@ std::string Base64(const std::string& bytes);
 
 std::string Ascii(const CString& text);
 
-class DownloadTest : public TempFolderTest {
+class DownloadTest : public WebFixtureOver<TempFolderTest> {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
+        WebFixtureOver<TempFolderTest>::SetUp();
         std::filesystem::create_directories(HostOf("App"));
     }
 
@@ -44,7 +42,7 @@ protected:
     bool GetFile(const CString& name, const CString& folder, const DownloadEntry& entry)
     {
         int received = 0;
-        return web.GetFile(name, folder, entry.md5, entry.md5gz, &received,
+        return m_web.GetFile(name, folder, entry.md5, entry.md5gz, &received,
                            entry.compressedSize);
     }
     bool GetFile(const CString& name, const DownloadEntry& entry)
@@ -56,11 +54,6 @@ protected:
     std::vector<std::filesystem::path> Temporaries() const;
 
     void ExpectOneReport(ReportKind kind, const CString& data);
-
-    LocalUpdateServer server;
-    ScopedServerEnvironment environment{server};
-    RecordingReport report;
-    CMAJWeb web{L"tester", L"secret", L"VELK", &report};
 };
 
 } // namespace velk::test

@@ -45,9 +45,9 @@ long StatusKb(const std::string& field)
 // Under AddressSanitizer freed memory waits in a quarantine, so resident
 // memory tells nothing of what the code holds.
 #ifdef __SANITIZE_ADDRESS__
-constexpr bool memoryIsMeasurable = false;
+constexpr bool kMemoryIsMeasurable = false;
 #else
-constexpr bool memoryIsMeasurable = true;
+constexpr bool kMemoryIsMeasurable = true;
 #endif
 
 // Runs action in a child process and answers by how many MB its resident
@@ -180,15 +180,15 @@ TEST_F(DownloadSafetyTest, AFileHeldOpenOrRunningIsNotReplaced)
     waitpid(pid, nullptr, 0);
     EXPECT_FALSE(replaced);
 
-    ASSERT_EQ(2u, report.records.size());
-    for (const ReceivedRecord& r : report.records) {
+    ASSERT_EQ(2u, m_report.records.size());
+    for (const ReceivedRecord& r : m_report.records) {
         EXPECT_EQ(ReportKind::GeneralError, r.kind);
         EXPECT_EQ(L"Get file", r.tag);
         EXPECT_EQ("CFileException", r.exceptionClass);
         EXPECT_NE(-1, r.message.Find(L"sharing violation")) << testing::PrintToString(r.message);
     }
-    EXPECT_EQ(CString(L"held.dll"), report.records[0].data);
-    EXPECT_EQ(CString(L"Prog.exe"), report.records[1].data);
+    EXPECT_EQ(CString(L"held.dll"), m_report.records[0].data);
+    EXPECT_EQ(CString(L"Prog.exe"), m_report.records[1].data);
     EXPECT_EQ("old library", ReadAll(L"App\\held.dll"));
     EXPECT_TRUE(program == ReadBytes(HostOf("App/Prog.exe")));
     EXPECT_TRUE(Temporaries().empty());
@@ -204,17 +204,17 @@ TEST_F(DownloadSafetyTest, ALargeBodyIsCheckedAndWrittenWhileItArrives)
     DownloadEntry entry = Publish("big.bin", content);
     MakeFile(L"App\\big.bin", "old");
     int received = 0;
-    ASSERT_TRUE(web.GetFile(L"big.bin", Win("App"), entry.md5, entry.md5gz, &received,
+    ASSERT_TRUE(m_web.GetFile(L"big.bin", Win("App"), entry.md5, entry.md5gz, &received,
                             entry.compressedSize));
-    EXPECT_TRUE(report.records.empty());
+    EXPECT_TRUE(m_report.records.empty());
     EXPECT_TRUE(content == ReadBytes(HostOf("App/big.bin")));
     EXPECT_TRUE(Temporaries().empty());
 
     // Progress as for any answer: block by block, each below the total.
     EXPECT_EQ(entry.compressedSize, received);
-    EXPECT_GE(report.progress.size(), static_cast<std::size_t>(entry.compressedSize / 1024 - 1));
+    EXPECT_GE(m_report.progress.size(), static_cast<std::size_t>(entry.compressedSize / 1024 - 1));
     int previous = 0;
-    for (const auto& [done, total] : report.progress) {
+    for (const auto& [done, total] : m_report.progress) {
         ASSERT_GT(done, previous);
         ASSERT_LE(done - previous, 1024);
         ASSERT_LT(done, total);
@@ -248,14 +248,14 @@ TEST_F(DownloadSafetyTest, AFailureOnTheWayLeavesTheInstalledFileAndNoTemporary)
     MakeFile(L"App\\big.bin", "installed");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.SetRules(c.rule);
-        report.records.clear();
+        m_server.SetRules(c.rule);
+        m_report.records.clear();
         auto start = Clock::now();
         EXPECT_FALSE(GetFile(L"big.bin", entry));
         if (c.kind == ReportKind::ChecksumError)
             ExpectOneReport(ReportKind::ChecksumError, L"big.bin");
         else
-            ExpectGeneralError(report, L"big.bin", c.internetError);
+            ExpectGeneralError(m_report, L"big.bin", c.internetError);
         if (c.internetError == ERROR_INTERNET_TIMEOUT) {
             EXPECT_GE(SecondsSince(start), 9.5);
             EXPECT_LT(SecondsSince(start), 15.0);
@@ -264,7 +264,7 @@ TEST_F(DownloadSafetyTest, AFailureOnTheWayLeavesTheInstalledFileAndNoTemporary)
         EXPECT_TRUE(Temporaries().empty());
     }
     // A folder made for a download that failed does not stay.
-    server.SetRules(R"([{"on": "md5", "action": "truncate"}])");
+    m_server.SetRules(R"([{"on": "md5", "action": "truncate"}])");
     EXPECT_FALSE(GetFile(L"big.bin", Win("App/New"), entry));
     EXPECT_FALSE(fs::exists(HostOf("App/New")));
 }
@@ -276,11 +276,11 @@ TEST_F(DownloadSafetyTest, ATrailerThatLiesAboutTheSizeStillInstallsInBoundedMem
     std::string lying = GzipBodyOf(entry);
     lying.replace(lying.size() - 4, 4, "\xff\xff\xff\xff");
     entry.md5gz = ComputeMD5Hex(lying);
-    server.SetRules(R"([{"on": "md5", "action": "trailer"}])");
+    m_server.SetRules(R"([{"on": "md5", "action": "trailer"}])");
 
     int grown = PeakGrowthMb([&] { return GetFile(L"lying.bin", entry); });
     EXPECT_GE(grown, 0);
-    if (memoryIsMeasurable) {
+    if (kMemoryIsMeasurable) {
         EXPECT_LT(grown, 64);
     }
     EXPECT_TRUE(content == ReadBytes(HostOf("App/lying.bin")));
@@ -294,29 +294,29 @@ TEST_F(DownloadSafetyTest, ATrailerThatLiesAboutTheSizeStillInstallsInBoundedMem
 TEST_F(DownloadSafetyTest, AnAnswerThatNeverEndsFailsInBoundedTimeAndMemory)
 {
     // A list: beyond what a real list reaches.
-    server.SetRules(R"([{"on": "version", "action": "endless", "text": "<VUZ>"}])");
+    m_server.SetRules(R"([{"on": "version", "action": "endless", "text": "<VUZ>"}])");
     std::string out = "poison";
     auto start = Clock::now();
-    EXPECT_FALSE(web.GetVersionXML(out));
+    EXPECT_FALSE(m_web.GetVersionXML(out));
     EXPECT_LT(SecondsSince(start), 10.0);
     EXPECT_EQ("", out);
-    ASSERT_EQ(1u, report.records.size());
-    EXPECT_EQ(L"Get version XML", report.records[0].tag);
-    EXPECT_EQ(ERROR_HTTP_INVALID_SERVER_RESPONSE, report.records[0].internetError);
+    ASSERT_EQ(1u, m_report.records.size());
+    EXPECT_EQ(L"Get version XML", m_report.records[0].tag);
+    EXPECT_EQ(ERROR_HTTP_INVALID_SERVER_RESPONSE, m_report.records[0].internetError);
 
     // A download: beyond what a 32-bit count describes.
     DownloadEntry entry = Publish("endless.bin", "content");
-    server.SetRules(R"([{"on": "md5", "action": "endless", "seconds": 600}])");
+    m_server.SetRules(R"([{"on": "md5", "action": "endless", "seconds": 600}])");
     MakeFile(L"App\\endless.bin", "installed");
     start = Clock::now();
     int grown = PeakGrowthMb([&] {
-        report.records.clear();
-        return !GetFile(L"endless.bin", entry) && report.records.size() == 1 &&
-               report.records[0].internetError == ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        m_report.records.clear();
+        return !GetFile(L"endless.bin", entry) && m_report.records.size() == 1 &&
+               m_report.records[0].internetError == ERROR_HTTP_INVALID_SERVER_RESPONSE;
     });
     EXPECT_LT(SecondsSince(start), 300.0);   // 4 GB, hashed as it comes
     EXPECT_GE(grown, 0);
-    if (memoryIsMeasurable) {
+    if (kMemoryIsMeasurable) {
         EXPECT_LT(grown, 64);
     }
     EXPECT_EQ("installed", ReadAll(L"App\\endless.bin"));
@@ -328,11 +328,11 @@ TEST_F(DownloadSafetyTest, AnAnswerThatCrawlsEndsAsATimeOut)
     // One byte a second, each in a TLS record of its own: never idle for
     // ten seconds, but below the slowest pace a transfer may keep.
     DownloadEntry entry = Publish("slow.bin", SampleText(100000));
-    server.SetRules(R"([{"on": "md5", "action": "drip", "interval": 1}])");
+    m_server.SetRules(R"([{"on": "md5", "action": "drip", "interval": 1}])");
     auto start = Clock::now();
     EXPECT_FALSE(GetFile(L"slow.bin", entry));
     double seconds = SecondsSince(start);
-    ExpectGeneralError(report, L"slow.bin", ERROR_INTERNET_TIMEOUT);
+    ExpectGeneralError(m_report, L"slow.bin", ERROR_INTERNET_TIMEOUT);
     EXPECT_GE(seconds, 59.0);
     EXPECT_LT(seconds, 75.0);
     EXPECT_FALSE(fs::exists(HostOf("App/slow.bin")));

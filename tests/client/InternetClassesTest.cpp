@@ -13,24 +13,22 @@
 namespace velk::test {
 namespace {
 
-const std::string kLoginForm = "login=tester&motdepasse=secret&logiciel=VELK";
-
 class InternetClassesTest : public ::testing::Test {
 protected:
     // One request to the server root of the default host.
     std::unique_ptr<CHttpFile> Open(LPCWSTR version = nullptr)
     {
-        connection.reset(session.GetHttpConnection(host,
+        m_connection.reset(m_session.GetHttpConnection(m_host,
                                                    INTERNET_FLAG_SECURE, 443));
         return std::unique_ptr<CHttpFile>(
-            connection->OpenRequest(L"POST", L"", nullptr, 1, nullptr, version, 0x84C00200));
+            m_connection->OpenRequest(L"POST", L"", nullptr, 1, nullptr, version, 0x84C00200));
     }
 
-    LocalUpdateServer server;
-    ScopedServerEnvironment environment{server};
-    CString host{CString(server.Host().c_str())};
-    CInternetSession session;
-    std::unique_ptr<CHttpConnection> connection;
+    LocalUpdateServer m_server;
+    ScopedServerEnvironment m_environment{m_server};
+    CString m_host{CString(m_server.Host().c_str())};
+    CInternetSession m_session;
+    std::unique_ptr<CHttpConnection> m_connection;
 };
 
 TEST_F(InternetClassesTest, OnlyTheGivenHeadersAreSent)
@@ -42,12 +40,12 @@ TEST_F(InternetClassesTest, OnlyTheGivenHeadersAreSent)
     DWORD status = 0;
     ASSERT_TRUE(file->QueryInfoStatusCode(status));
 
-    std::vector<LoggedRequest> requests = server.Requests();
+    std::vector<LoggedRequest> requests = m_server.Requests();
     ASSERT_EQ(1u, requests.size());
     EXPECT_EQ("HTTP/1.1", requests[0].version);
     EXPECT_EQ(body, requests[0].body);
     NameValueList expected = {
-        {"Host", server.Host()},
+        {"Host", m_server.Host()},
         {"X-Test", "one"},
         {"Content-Length", std::to_string(body.size())},
     };
@@ -57,8 +55,8 @@ TEST_F(InternetClassesTest, OnlyTheGivenHeadersAreSent)
 TEST_F(InternetClassesTest, ReadHandsOutTheBodyAsItArrivesThenTheAbort)
 {
     const std::string content = SampleText(6 << 20);
-    server.Publish("big.txt", content);
-    server.SetRules(R"([{"on": "md5", "action": "truncate", "bytes": 1000000}])");
+    m_server.Publish("big.txt", content);
+    m_server.SetRules(R"([{"on": "md5", "action": "truncate", "bytes": 1000000}])");
 
     std::unique_ptr<CHttpFile> file = Open();
     DWORD status = 0;

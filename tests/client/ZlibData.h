@@ -39,13 +39,13 @@ inline std::string SampleText(std::size_t size)
     std::string text;
     text.reserve(size);
     unsigned state = 12345;
-    static const char* const words[] = {"update ", "file ", "server ", "velk ", "list ",
+    static const char* const kWords[] = {"update ", "file ", "server ", "velk ", "list ",
                                         "digest ", "folder ", "run "};
     while (text.size() < size) {
         state = state * 1103515245u + 12345u;
         if ((state >> 16) % 4 == 0)
             text += static_cast<char>('a' + (state >> 8) % 26);
-        text += words[(state >> 20) % 8];
+        text += kWords[(state >> 20) % 8];
         text += static_cast<char>('0' + (state >> 4) % 10);
     }
     text.resize(size);

@@ -4,6 +4,7 @@
 
 #include "tests/common/FileBytes.h"
 #include "tests/common/JsonValue.h"
+#include "tests/common/WaitFor.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,7 +22,6 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 extern char** environ;
 
@@ -164,17 +164,22 @@ void LocalUpdateServer::Start()
         throw std::system_error(spawned, std::generic_category(), kPython);
     m_pid = pid;
 
-    const auto deadline = std::chrono::steady_clock::now() + m_options.startTimeout;
-    while (!fs::exists(ready)) {
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_pid = -1;
-            throw std::runtime_error("the update server ended at start:\n" + ReadBytes(err));
-        }
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the update server was not ready in time:\n" + ReadBytes(err));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool ended = false;
+    const bool isReady = WaitFor(
+        [&] {
+            if (fs::exists(ready))
+                return true;
+            int status = 0;
+            ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
+            return ended;
+        },
+        m_options.startTimeout);
+    if (ended) {
+        m_pid = -1;
+        throw std::runtime_error("the update server ended at start:\n" + ReadBytes(err));
     }
+    if (!isReady)
+        throw std::runtime_error("the update server was not ready in time:\n" + ReadBytes(err));
     m_port = static_cast<int>(JsonValue::Parse(ReadBytes(ready)).Number("port"));
     if (m_port <= 0)
         throw std::runtime_error("the update server gave no port");
@@ -185,15 +190,10 @@ void LocalUpdateServer::Stop()
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
     int status = 0;
-    while (waitpid(m_pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!WaitFor([&] { return waitpid(m_pid, &status, WNOHANG) != 0; }, kStopGrace)) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
     }
     m_pid = -1;
 }

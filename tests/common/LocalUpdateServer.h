@@ -26,6 +26,10 @@
 
 namespace velk::test {
 
+// The login fields of a request by the user the server accepts by default
+// (Options' login, password and software).
+inline const std::string kLoginForm = "login=tester&motdepasse=secret&logiciel=VELK";
+
 class LocalUpdateServer {
 public:
     struct Options {

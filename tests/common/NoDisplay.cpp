@@ -16,6 +16,6 @@ public:
     }
 };
 
-const auto* const noDisplay = ::testing::AddGlobalTestEnvironment(new NoDisplayEnvironment);
+const auto* const kNoDisplay = ::testing::AddGlobalTestEnvironment(new NoDisplayEnvironment);
 
 } // namespace

@@ -50,20 +50,20 @@ SharedFolder::SharedFolder()
     std::string pattern = (fs::temp_directory_path() / "velk-shared-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         ADD_FAILURE() << "cannot make a shared folder";
-    path_ = pattern;
-    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+    m_path = pattern;
+    fs::permissions(m_path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
 }
 
 SharedFolder::~SharedFolder()
 {
     std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    fs::remove_all(m_path, ignored);
 }
 
 fs::path SharedFolder::Share(const fs::path& file)
 {
-    const fs::path copy = path_ / file.filename();
+    const fs::path copy = m_path / file.filename();
     fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
     const bool runnable = (fs::status(file).permissions() & fs::perms::owner_exec) != fs::perms::none;
     fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
@@ -75,11 +75,11 @@ fs::path SharedFolder::Share(const fs::path& file)
 }
 
 NormalUserAccess::NormalUserAccess(const fs::path& ca, const fs::path& commandInterpreter)
-    : ca_(shared_.Share(ca)),
-      cmd_(shared_.Share(commandInterpreter)),
-      environment_({{"ComSpec", cmd_.c_str()},
-                    {"CURL_CA_BUNDLE", ca_.c_str()},
-                    {"SSL_CERT_FILE", ca_.c_str()}})
+    : m_ca(m_shared.Share(ca)),
+      m_cmd(m_shared.Share(commandInterpreter)),
+      m_environment({{"ComSpec", m_cmd.c_str()},
+                    {"CURL_CA_BUNDLE", m_ca.c_str()},
+                    {"SSL_CERT_FILE", m_ca.c_str()}})
 {
 }
 

@@ -40,13 +40,13 @@ public:
     SharedFolder(const SharedFolder&) = delete;
     SharedFolder& operator=(const SharedFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return m_path; }
     // A copy of `file` in the folder, readable by everyone and runnable
     // when the file was.
     std::filesystem::path Share(const std::filesystem::path& file);
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 // What the normal user's processes need of the tests' world, for the
@@ -58,13 +58,13 @@ public:
     NormalUserAccess(const std::filesystem::path& ca,
                      const std::filesystem::path& commandInterpreter);
 
-    const std::filesystem::path& CommandInterpreter() const { return cmd_; }
+    const std::filesystem::path& CommandInterpreter() const { return m_cmd; }
 
 private:
-    SharedFolder shared_;
-    std::filesystem::path ca_;
-    std::filesystem::path cmd_;
-    ScopedEnv environment_;
+    SharedFolder m_shared;
+    std::filesystem::path m_ca;
+    std::filesystem::path m_cmd;
+    ScopedEnv m_environment;
 };
 
 // Child side: gives up root for good (no supplementary groups, the normal

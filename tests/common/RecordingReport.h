@@ -1,7 +1,10 @@
-// A report receiver that records everything it is handed.
+// A report receiver that records everything it is handed: the reports of
+// an update run, and those of the shortcuts' re-pointing.
 #pragma once
 
+#include "platform/afx/COleException.h"
 #include "platform/afx/afxinet.h"
+#include "support/IReportLinksUpdateError.h"
 #include "support/IReportProgress.h"
 
 #include <exception>
@@ -22,10 +25,12 @@ struct ReceivedRecord {
     bool hasError = false;
     std::string exceptionClass; // runtime class of a framework exception, "std" or "other"
     DWORD internetError = 0;    // the WinINet code of a CInternetException
+    SCODE sc = 0;               // the code of a COleException
     CString message;            // the exception's message (what() of another one)
 };
 
-class RecordingReport final : public Solmere::Utilities::IReportProgress {
+class RecordingReport final : public Solmere::Utilities::IReportProgress,
+                              public IReportLinksUpdateError {
 public:
     void RunBatchFile(const CString& path, bool elevate) override
     {
@@ -54,6 +59,8 @@ public:
                 received.exceptionClass = exception->GetRuntimeClass()->m_lpszClassName;
                 if (auto* internet = dynamic_cast<CInternetException*>(exception))
                     received.internetError = internet->m_dwError;
+                if (auto* ole = dynamic_cast<COleException*>(exception))
+                    received.sc = ole->m_sc;
                 wchar_t text[8192];
                 exception->GetErrorMessage(text, 8192);
                 received.message = text;
@@ -69,6 +76,18 @@ public:
         if (received.hasError)
             errorTexts.push_back(received.message);
         records.push_back(std::move(received));
+    }
+
+    // Kept as the record that the updater makes of it.
+    void ReportError(int kind, std::exception_ptr error, const CString& data,
+                     const wchar_t* tag) override
+    {
+        ReportRecord record;
+        record.kind = static_cast<ReportKind>(kind);
+        record.error = std::move(error);
+        record.data = data;
+        record.tag = tag;
+        Report(record);
     }
 
     void UpdateFinished(int result, const CString& restartExecutable) override

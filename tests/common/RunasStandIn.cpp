@@ -16,7 +16,7 @@ namespace {
 
 // Records call N as call-N.env, call-N.uid, then call-N.args (arguments
 // separated by NUL bytes, written last), and answers line N of "answers".
-constexpr const char* standInScript =
+constexpr const char* kStandInScript =
     "#!/bin/sh\n"
     "here=$(dirname \"$0\")\n"
     "n=1\n"
@@ -48,31 +48,31 @@ RunasStandIn::RunasStandIn(const std::vector<Answer>& answers)
     std::string pattern = (fs::temp_directory_path() / "velk-runas-stand-in-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
         ADD_FAILURE() << "cannot make the stand-in's folder";
-    folder_ = pattern;
+    m_folder = pattern;
     // Any user's process may call it and leave its records here.
-    fs::permissions(folder_, fs::perms::all);
-    const fs::path program = folder_ / "pkexec";
-    WriteBytes(program, standInScript);
+    fs::permissions(m_folder, fs::perms::all);
+    const fs::path program = m_folder / "pkexec";
+    WriteBytes(program, kStandInScript);
     fs::permissions(program, fs::perms::owner_all | fs::perms::group_read |
                                  fs::perms::group_exec | fs::perms::others_read |
                                  fs::perms::others_exec);
     std::string lines;
     for (Answer answer : answers)
         lines += answer == Answer::Run ? "run\n" : "decline\n";
-    WriteBytes(folder_ / "answers", lines);
-    fs::permissions(folder_ / "answers", fs::perms::owner_read | fs::perms::owner_write |
+    WriteBytes(m_folder / "answers", lines);
+    fs::permissions(m_folder / "answers", fs::perms::owner_read | fs::perms::owner_write |
                                              fs::perms::group_read | fs::perms::others_read);
 
     const char* previous = std::getenv("PATH");
-    const std::string path = folder_.string() + ":" + (previous ? previous : "/usr/bin:/bin");
-    path_ = std::make_unique<ScopedEnv>("PATH", path.c_str());
+    const std::string path = m_folder.string() + ":" + (previous ? previous : "/usr/bin:/bin");
+    m_path = std::make_unique<ScopedEnv>("PATH", path.c_str());
 }
 
 RunasStandIn::~RunasStandIn()
 {
-    path_.reset();
+    m_path.reset();
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    fs::remove_all(m_folder, ignored);
 }
 
 std::vector<RunasStandIn::Call> RunasStandIn::Calls() const
@@ -80,16 +80,16 @@ std::vector<RunasStandIn::Call> RunasStandIn::Calls() const
     std::vector<Call> calls;
     for (int n = 1;; ++n) {
         const std::string stem = "call-" + std::to_string(n);
-        if (!fs::exists(folder_ / (stem + ".args")))
+        if (!fs::exists(m_folder / (stem + ".args")))
             break;
         Call call;
-        call.arguments = SplitAtNul(ReadBytes(folder_ / (stem + ".args")));
-        for (const std::string& setting : SplitAtNul(ReadBytes(folder_ / (stem + ".env")))) {
+        call.arguments = SplitAtNul(ReadBytes(m_folder / (stem + ".args")));
+        for (const std::string& setting : SplitAtNul(ReadBytes(m_folder / (stem + ".env")))) {
             const std::size_t equals = setting.find('=');
             if (equals != std::string::npos)
                 call.environment[setting.substr(0, equals)] = setting.substr(equals + 1);
         }
-        call.uid = ReadBytes(folder_ / (stem + ".uid"));
+        call.uid = ReadBytes(m_folder / (stem + ".uid"));
         while (!call.uid.empty() && call.uid.back() == '\n')
             call.uid.pop_back();
         calls.push_back(std::move(call));

@@ -41,13 +41,13 @@ public:
     RunasStandIn& operator=(const RunasStandIn&) = delete;
 
     // The folder on PATH that holds "pkexec" and the records.
-    const std::filesystem::path& Folder() const { return folder_; }
+    const std::filesystem::path& Folder() const { return m_folder; }
     // The calls recorded so far, in order.
     std::vector<Call> Calls() const;
 
 private:
-    std::filesystem::path folder_;
-    std::unique_ptr<ScopedEnv> path_;
+    std::filesystem::path m_folder;
+    std::unique_ptr<ScopedEnv> m_path;
 };
 
 } // namespace velk::test

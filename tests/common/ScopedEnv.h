@@ -27,7 +27,7 @@ public:
 
     ~ScopedEnv()
     {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it)
             Apply(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
     }
 
@@ -38,7 +38,7 @@ private:
     void Set(const char* name, const char* value)
     {
         const char* previous = std::getenv(name);
-        saved_.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
+        m_saved.emplace_back(name, previous ? std::optional<std::string>(previous) : std::nullopt);
         Apply(name, value);
     }
 
@@ -50,7 +50,7 @@ private:
             unsetenv(name);
     }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 } // namespace velk::test

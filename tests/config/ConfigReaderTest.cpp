@@ -100,7 +100,7 @@ TEST(ConfigReaderTest, RejectsBreachesWithTheirCodeAndData)
 
 TEST(ConfigReaderTest, ReportsTheFirstFaultMetInReadingOrder)
 {
-    const std::string duplicatePermanent = "<PermanentFiles><File>a</File><File>A</File></PermanentFiles>";
+    const std::string kDuplicatePermanent = "<PermanentFiles><File>a</File><File>A</File></PermanentFiles>";
     const Rejection cases[] = {
         // The root before anything inside it.
         {"<Other/>" + Doc("<AppId>x</AppId>") + "<VelkUpdate/>", 2, L"VelkUpdate"},
@@ -109,10 +109,10 @@ TEST(ConfigReaderTest, ReportsTheFirstFaultMetInReadingOrder)
         // "AppId" before "MainFile", before "UpdaterFile", before the lists.
         {Doc("<MainFile/><MainFile/><AppId>x</AppId>"), 5, L"AppId"},
         {Doc("<MainFile/><MainFile/>"), 2, L"MainFile"},
-        {Doc(duplicatePermanent), 3, L"UpdaterFile"},
-        {Doc("<UpdaterFile>a/b</UpdaterFile>" + duplicatePermanent), 6, L""},
+        {Doc(kDuplicatePermanent), 3, L"UpdaterFile"},
+        {Doc("<UpdaterFile>a/b</UpdaterFile>" + kDuplicatePermanent), 6, L""},
         // The lists in their fixed order, whatever the document's order.
-        {Doc(kUpdater + "<StandardFiles><File>s</File><File>S</File></StandardFiles>" + duplicatePermanent),
+        {Doc(kUpdater + "<StandardFiles><File>s</File><File>S</File></StandardFiles>" + kDuplicatePermanent),
          1, L"A"},
         {Doc(kUpdater + "<SystemActiveX><File>x</File><File>X</File></SystemActiveX>"
                         "<ODBCDrivers><File IsWin64=\"1\">d</File><File IsWin64=\"1\">D</File></ODBCDrivers>"),

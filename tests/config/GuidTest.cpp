@@ -1,5 +1,6 @@
 // GUIDs: CLSIDFromString, StringFromGUID2, StringFromCLSID, IsEqualGUID.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,11 @@
 
 namespace {
 
+using velk::test::kPoison;
+
 constexpr GUID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr GUID kPublicDesktop = {0xC4AA340D, 0xF20F, 0x4863, {0xAF, 0xEF, 0xF8, 0x7E, 0xF2, 0xE6, 0xBA, 0x25}};
-constexpr GUID kPoison = {0xDEADBEEF, 0xDEAD, 0xBEEF, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr GUID kPoisonGuid = {0xDEADBEEF, 0xDEAD, 0xBEEF, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 std::wstring GuidText(const GUID& guid)
 {
@@ -56,7 +59,7 @@ TEST(GuidTest, CLSIDFromStringReadsOnlyTheBracedRegistryForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(c.text)));
-        GUID guid = kPoison;
+        GUID guid = kPoisonGuid;
         EXPECT_EQ(CLSIDFromString(c.text, &guid), c.result);
         EXPECT_EQ(GuidText(guid), GuidText(c.guid));
     }
@@ -64,7 +67,7 @@ TEST(GuidTest, CLSIDFromStringReadsOnlyTheBracedRegistryForm)
 
 TEST(GuidTest, CLSIDFromStringRefusesNullArguments)
 {
-    GUID guid = kPoison;
+    GUID guid = kPoisonGuid;
     EXPECT_EQ(CLSIDFromString(nullptr, &guid), CO_E_CLASSSTRING);
     EXPECT_TRUE(guid == GUID_NULL);
     EXPECT_EQ(CLSIDFromString(L"{00021401-0000-0000-C000-000000000046}", nullptr), E_INVALIDARG);
@@ -72,19 +75,19 @@ TEST(GuidTest, CLSIDFromStringRefusesNullArguments)
 
 TEST(GuidTest, StringFromGUID2NeedsRoomForThirtyNineCharacters)
 {
-    const std::wstring expected = L"{C4AA340D-F20F-4863-AFEF-F87EF2E6BA25}";
+    const std::wstring kExpected = L"{C4AA340D-F20F-4863-AFEF-F87EF2E6BA25}";
     for (int size : {0, 1, 38, 39, 40}) {
         SCOPED_TRACE(size);
         wchar_t buffer[41];
-        std::fill(std::begin(buffer), std::end(buffer), static_cast<wchar_t>(0xFFFF));
+        std::fill(std::begin(buffer), std::end(buffer), kPoison);
         const int written = StringFromGUID2(kPublicDesktop, buffer, size);
         if (size < 39) {
             EXPECT_EQ(written, 0);
-            EXPECT_EQ(buffer[0], static_cast<wchar_t>(0xFFFF)); // untouched
+            EXPECT_EQ(buffer[0], kPoison); // untouched
         } else {
             EXPECT_EQ(written, 39);
-            EXPECT_EQ(std::wstring(buffer), expected);
-            EXPECT_EQ(buffer[39], static_cast<wchar_t>(0xFFFF)); // nothing past the terminator
+            EXPECT_EQ(std::wstring(buffer), kExpected);
+            EXPECT_EQ(buffer[39], kPoison); // nothing past the terminator
         }
     }
     EXPECT_EQ(StringFromGUID2(kPublicDesktop, nullptr, 39), 0);

@@ -3,6 +3,7 @@
 // file that the registry names, its variables expanded.
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "tests/common/PeFixtures.h"
 #include "tests/engine/MachineFixture.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using velk::test::CStringToUtf8;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::WindowsPath;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 constexpr const char* kClsid = "{0A1B2C3D-0000-4000-8000-00000000AC02}";
-
-std::string Fixture(const char* name)
-{
-    return ReadBytes(fs::path(VELK_SOURCE_DIR) / "tests" / "fixtures" / "pe" / name);
-}
 
 // The .reg section that registers `server` for kClsid in the 32-bit view,
 // as REG_EXPAND_SZ (hex(2): its UTF-16LE bytes and the NUL).
@@ -45,49 +37,49 @@ std::string ExpandServerSection(const std::string& server)
 // regsvr32: "/s FILE" writes `section` into the registry, whatever FILE is.
 std::string Regsvr32Writing(const std::string& section)
 {
-    return velk::test::RecordingPrologue() + "[ \"$1\" = /s ] || exit 3\n"
+    return RecordingPrologue() + "[ \"$1\" = /s ] || exit 3\n"
            "cat >> \"$VELK_REGISTRY_FILE\" <<'REG'\n\r\n" + section + "REG\nexit 0\n";
 }
 
-class ActiveXRegistrationFormsTest : public velk::test::MachineFixture {
+class ActiveXRegistrationFormsTest : public MachineFixture {
 protected:
     int UpdateControl(const CString& systemRoot)
     {
         const std::string root = CStringToUtf8(systemRoot);
-        velk::test::ScopedEnv env("SystemRoot", root.c_str());
-        CSoftwareUpdater engine(&params, &report);
+        ScopedEnv env("SystemRoot", root.c_str());
+        CSoftwareUpdater engine(&m_params, &m_report);
         engine.SetConfig(std::make_unique<CVelkUpdateConfig>(
             "<VelkUpdate><UpdaterFile>VelkUpdater</UpdaterFile><SystemActiveX><File ClsId=\"" +
                 std::string(kClsid) + "\" Source=\"ctl.ocx\" Version=\"2.0\">Ctl.ocx</File>"
                 "</SystemActiveX></VelkUpdate>",
             true));
-        CMAJWeb web(params.userName, params.password, params.software, &report);
+        CMAJWeb web(m_params.userName, m_params.password, m_params.software, &m_report);
         return engine.UpdateSystemActiveXFiles(web, true, true);
     }
 
     std::vector<ReportKind> ProblemKinds() const
     {
         std::vector<ReportKind> kinds;
-        for (const auto& r : report.Problems())
+        for (const auto& r : m_report.Problems())
             kinds.push_back(r.kind);
         return kinds;
     }
 
-    RecordingReport report;
+    RecordingReport m_report;
 };
 
 TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedOnItsFile)
 {
-    server.PublishExtra("ctl.ocx", Fixture("version-2.0.0.0.dll"));
+    m_server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     for (const char* windowsName : {"Windows", "Win dows"}) {
-        const fs::path root = machine / windowsName;
+        const fs::path root = m_machine / windowsName;
         fs::create_directories(root / "SysWOW64");
         const CString target = WindowsPath(root) + L"\\SysWoW64\\Ctl.ocx";
         const struct {
             const char* title;
             std::string section;
         } cases[] = {
-            {"REG_SZ", velk::test::ServerSection(kClsid, CStringToUtf8(target))},
+            {"REG_SZ", ServerSection(kClsid, CStringToUtf8(target))},
             {"REG_EXPAND_SZ", ExpandServerSection("%SystemRoot%\\SysWoW64\\Ctl.ocx")},
             {"REG_EXPAND_SZ, variable in other letters", ExpandServerSection("%systemroot%\\SysWOW64\\ctl.OCX")},
         };
@@ -96,11 +88,11 @@ TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedO
             WriteRegistry("");
             WriteBytes(root / "SysWOW64" / "regsvr32.exe", Regsvr32Writing(c.section));
             fs::permissions(root / "SysWOW64" / "regsvr32.exe", fs::perms::owner_all);
-            report.records.clear();
+            m_report.records.clear();
 
             EXPECT_EQ(UpdateControl(WindowsPath(root)), UpdateResult::Updated);
-            EXPECT_TRUE(report.Problems().empty());
-            std::vector<velk::test::StandInRun> runs = velk::test::RunsOf(root / "SysWOW64" / "regsvr32.exe");
+            EXPECT_TRUE(m_report.Problems().empty());
+            std::vector<StandInRun> runs = RunsOf(root / "SysWOW64" / "regsvr32.exe");
             ASSERT_FALSE(runs.empty());
             EXPECT_EQ(runs.back().arguments, (std::vector<std::string>{"/s", CStringToUtf8(target)}));
         }
@@ -109,27 +101,28 @@ TEST_F(ActiveXRegistrationFormsTest, RegistrationAsTextOrExpandableTextIsJudgedO
 
 TEST_F(ActiveXRegistrationFormsTest, ExpandedFileThatIsMissingOrTheApplicationsOwnIsARegistryError)
 {
-    server.PublishExtra("ctl.ocx", Fixture("version-2.0.0.0.dll"));
+    m_server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     // The application's own copy, recent enough: it must not count.
-    WriteBytes(appDir / "Ctl.ocx", Fixture("version-2.0.0.0.dll"));
-    const std::string app = CStringToUtf8(params.applicationFolder);
-    velk::test::ScopedEnv env("VELK_TEST_APP_FOLDER", app.c_str());
+    WriteBytes(m_appDir / "Ctl.ocx", PeFixture("version-2.0.0.0.dll"));
+    const std::string app = CStringToUtf8(m_params.applicationFolder);
+    ScopedEnv env("VELK_TEST_APP_FOLDER", app.c_str());
     const struct {
         const char* title;
         std::string section;
     } cases[] = {
         {"an unknown variable", ExpandServerSection("%VELK_NO_SUCH_ROOT%\\SysWoW64\\Ctl.ocx")},
         {"the application folder", ExpandServerSection("%VELK_TEST_APP_FOLDER%\\Ctl.ocx")},
-        {"text that names a variable", velk::test::ServerSection(kClsid, "%SystemRoot%\\SysWoW64\\Ctl.ocx")},
+        {"text that names a variable", ServerSection(kClsid, "%SystemRoot%\\SysWoW64\\Ctl.ocx")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         WriteRegistry("");
         InstallStandIn("regsvr32.exe", Regsvr32Writing(c.section));
-        report.records.clear();
-        EXPECT_EQ(UpdateControl(WindowsPath(windows)), UpdateResult::RegistryError);
+        m_report.records.clear();
+        EXPECT_EQ(UpdateControl(WindowsPath(m_windows)), UpdateResult::RegistryError);
         EXPECT_EQ(ProblemKinds(), (std::vector<ReportKind>{ReportKind::ActiveXRegisterError}));
     }
 }
 
 } // namespace
+} // namespace velk::test

@@ -1,5 +1,7 @@
 // Update runs whose server list names the configuration "VelkUpdate.xml",
 // end to end against the local update server, on a real application folder.
+#include "tests/common/PeFixtures.h"
+#include "tests/common/RunSteps.h"
 #include "tests/engine/MachineFixture.h"
 
 #include <gmock/gmock.h>
@@ -8,12 +10,8 @@
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::Not;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 // A configuration naming the updater "VelkUpdater", with more elements.
@@ -24,44 +22,20 @@ std::string Config(const std::string& elements = "")
            elements + "</VelkUpdate>\n";
 }
 
-// The steps of a configured run that reaches its end, when the running
-// program is not the updater and the server lists no updater.
-const std::vector<CString> configuredRunSteps = {
-    L"Construction CMAJWeb",
-    L"GetVersionXML",
-    L"ParseXMLMAJ",
-    L"Is64BitOs",
-    L"IsUsingVelkUpdateXml",
-    L"GetVelkUpdateXml",
-    L"make_unique<CVelkUpdateConfig>",
-    L"CheckSelfUpdate",
-    L"Changement d'exécutable de mise à jour",
-    L"AddStandardFiles",
-    L"std::sort",
-    L"ParseXMLLocal",
-    L"MettreAJour",
-    L"Réussite de IsUpdateSuccess",
-    L"UpdateSystemActiveXFiles",
-    L"UpdateSqlDrivers",
-    L"UpdateExecutableLocation",
-    L"DeleteObsoleteFiles",
-    L"Fin de la mise à jour",
-};
-
-class ConfiguredRunTest : public velk::test::MachineFixture {
+class ConfiguredRunTest : public MachineFixture {
 protected:
     // A folder beside the application folder, removed at the end.
     fs::path Outside()
     {
-        fs::path outside = appDir.parent_path() / (appDir.filename().string() + "-outside");
-        outsideDirs.push_back(outside);
+        fs::path outside = m_appDir.parent_path() / (m_appDir.filename().string() + "-outside");
+        m_outsideDirs.push_back(outside);
         return outside;
     }
 
     void TearDown() override
     {
         MachineFixture::TearDown();
-        for (const fs::path& dir : outsideDirs)
+        for (const fs::path& dir : m_outsideDirs)
             fs::remove_all(dir);
     }
 
@@ -77,21 +51,21 @@ protected:
         EXPECT_EQ(report.restartNames, (std::vector<CString>{CString()}));
     }
 
-    std::vector<fs::path> outsideDirs;
+    std::vector<fs::path> m_outsideDirs;
 };
 
 TEST_F(ConfiguredRunTest, RunLogsItsStepsAndReplacesInUpdateOrder)
 {
     std::string config = Config("<MainFile Icon=\"2\">Velk.exe</MainFile>");
-    server.Publish("VelkUpdate.xml", config);
-    server.Publish("a.exe", "executable");
-    server.Publish("b.dll", "library");
-    server.Publish("c.txt", "text");
-    server.Publish("Sub/d.txt", "sub-folder text");
+    m_server.Publish("VelkUpdate.xml", config);
+    m_server.Publish("a.exe", "executable");
+    m_server.Publish("b.dll", "library");
+    m_server.Publish("c.txt", "text");
+    m_server.Publish("Sub/d.txt", "sub-folder text");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(report.Steps(), configuredRunSteps);
+    EXPECT_EQ(report.Steps(), kConfiguredRunSteps);
     EXPECT_TRUE(report.Problems().empty());
     EXPECT_EQ(report.restartNames, (std::vector<CString>{L"Velk.exe"}));
 
@@ -102,15 +76,15 @@ TEST_F(ConfiguredRunTest, RunLogsItsStepsAndReplacesInUpdateOrder)
     EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(config), Md5("sub-folder text"),
                                                      Md5("text"), Md5(config), Md5("library"),
                                                      Md5("executable")}));
-    EXPECT_EQ(ReadBytes(appDir / "VelkUpdate.xml"), config);
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "d.txt"), "sub-folder text");
+    EXPECT_EQ(ReadBytes(m_appDir / "VelkUpdate.xml"), config);
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "d.txt"), "sub-folder text");
 }
 
 TEST_F(ConfiguredRunTest, ConfigurationInASubFolderDoesNotCount)
 {
-    server.Publish("Sub/VelkUpdate.xml", "not a configuration"); // would end the run with 4
-    server.Publish("readme.txt", "read me\n");
-    WriteBytes(appDir / "mine.txt", "never listed");
+    m_server.Publish("Sub/VelkUpdate.xml", "not a configuration"); // would end the run with 4
+    m_server.Publish("readme.txt", "read me\n");
+    WriteBytes(m_appDir / "mine.txt", "never listed");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
@@ -120,45 +94,42 @@ TEST_F(ConfiguredRunTest, ConfigurationInASubFolderDoesNotCount)
     EXPECT_THAT(steps, Contains(CString(L"DeleteObsoleteFiles")));
     EXPECT_EQ(NameLookups(), (std::vector<std::string>{"SolmereVUZ.exe"}));
     // The clean-up without configuration spares what no list named.
-    EXPECT_EQ(ReadBytes(appDir / "mine.txt"), "never listed");
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "VelkUpdate.xml"), "not a configuration");
+    EXPECT_EQ(ReadBytes(m_appDir / "mine.txt"), "never listed");
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "VelkUpdate.xml"), "not a configuration");
 }
 
 TEST_F(ConfiguredRunTest, ConfigurationNameIgnoresLetterCase)
 {
-    server.Publish("velkupdate.XML", Config());
-    server.Publish("readme.txt", "read me\n");
-    WriteBytes(appDir / "mine.txt", "never listed");
+    m_server.Publish("velkupdate.XML", Config());
+    m_server.Publish("readme.txt", "read me\n");
+    WriteBytes(m_appDir / "mine.txt", "never listed");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(report.Steps(), configuredRunSteps);
+    EXPECT_EQ(report.Steps(), kConfiguredRunSteps);
     EXPECT_EQ(NameLookups(), (std::vector<std::string>{"VelkUpdater.exe"}));
-    EXPECT_FALSE(fs::exists(appDir / "mine.txt")); // the configured clean-up
+    EXPECT_FALSE(fs::exists(m_appDir / "mine.txt")); // the configured clean-up
 }
 
 TEST_F(ConfiguredRunTest, ConfigurationThatFailsItsDigestIsADownloadError)
 {
     std::string config = Config();
-    server.Publish("VelkUpdate.xml", config);
-    server.Publish("readme.txt", "read me\n");
+    m_server.Publish("VelkUpdate.xml", config);
+    m_server.Publish("readme.txt", "read me\n");
     for (const char* action : {"corrupt", "wrong_md5gz"}) {
         SCOPED_TRACE(action);
-        server.SetRules(std::string(R"([{"on": "md5", "value": ")") + Md5(config) +
+        m_server.SetRules(std::string(R"([{"on": "md5", "value": ")") + Md5(config) +
                         R"(", "action": ")" + action + R"("}])");
-        server.ClearLog();
+        m_server.ClearLog();
         RecordingReport report;
         EXPECT_EQ(Run(report), UpdateResult::DownloadError);
-        std::vector<CString> steps = report.Steps();
-        ASSERT_GE(steps.size(), 2u);
-        EXPECT_EQ(steps[steps.size() - 2], L"GetVelkUpdateXml");
-        EXPECT_EQ(steps.back(), L"Erreur de GetVelkUpdateXml");
+        ExpectFailedAt(report, L"GetVelkUpdateXml");
         std::vector<ReceivedRecord> problems = report.Problems();
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].kind, ReportKind::ChecksumError);
         EXPECT_EQ(problems[0].data, L"VelkUpdate.xml");
         EXPECT_TRUE(NameLookups().empty()); // no self-update
-        EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
+        EXPECT_FALSE(fs::exists(m_appDir / "readme.txt"));
     }
 }
 
@@ -168,90 +139,90 @@ TEST_F(ConfiguredRunTest, InvalidConfigurationEndsTheRunWithNotCompleted)
                              "<VelkUpdate><UpdaterFile>a\\b</UpdaterFile></VelkUpdate>",
                              "not xml"}) {
         SCOPED_TRACE(text);
-        server.Publish("VelkUpdate.xml", text);
-        server.Publish("readme.txt", "read me\n");
-        server.ClearLog();
+        m_server.Publish("VelkUpdate.xml", text);
+        m_server.Publish("readme.txt", "read me\n");
+        m_server.ClearLog();
         RecordingReport report;
         EXPECT_EQ(Run(report), UpdateResult::NotCompleted);
         ExpectEndedByAnException(report);
         EXPECT_EQ(report.Steps().back(), L"make_unique<CVelkUpdateConfig>");
         EXPECT_TRUE(NameLookups().empty());
-        EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
+        EXPECT_FALSE(fs::exists(m_appDir / "readme.txt"));
     }
 }
 
 TEST_F(ConfiguredRunTest, CleanUpDeletesEverythingUnlistedAndNotPermanent)
 {
-    server.Publish("VelkUpdate.xml", Config("<PermanentFiles><File>data/</File>"
+    m_server.Publish("VelkUpdate.xml", Config("<PermanentFiles><File>data/</File>"
                                             "<File>settings.ini</File>"
                                             "<File>Logs\\keep.log</File></PermanentFiles>"));
-    server.Publish("readme.txt", "read me\n");
-    server.Publish("Sub/lib.dll", "library");
-    server.Publish("Sub/Deeper/data.bin", "data");
+    m_server.Publish("readme.txt", "read me\n");
+    m_server.Publish("Sub/lib.dll", "library");
+    m_server.Publish("Sub/Deeper/data.bin", "data");
     // Listed but never fetched: these files stay missing.
-    server.Publish("Shots/Thumbs.db", "thumbnails");
-    server.Publish("Shots/Deep/Thumbs.db", "thumbnails");
+    m_server.Publish("Shots/Thumbs.db", "thumbnails");
+    m_server.Publish("Shots/Deep/Thumbs.db", "thumbnails");
 
     const char* unlisted[] = {"junk.txt", "update.bat", "Logs/drop.log",
                               "Shots/junk.txt", "Shots/Deep/old.txt", "Setups/setup.msi",
                               "Setups/Old/x.msi", "Empty/Nested/Deeper/x.txt"};
     const char* permanent[] = {"Data/a.txt", "Data/Sub/b.txt", "settings.ini", "Logs/keep.log"};
     for (const char* file : unlisted)
-        WriteBytes(appDir / file, "unlisted");
+        WriteBytes(m_appDir / file, "unlisted");
     for (const char* file : permanent)
-        WriteBytes(appDir / file, "permanent");
-    WriteBytes(appDir / "VelkUpdate.log", "the log");
-    WriteBytes(appDir / "README.TXT", "listed in another letter case");
-    fs::create_directories(appDir / "Data" / "EmptySub");
-    fs::create_directories(appDir / "Vide");
-    WriteBytes(appDir / "Locked" / "Inner" / "ro.txt", "read-only");
-    velk::test::MakeReadOnly(appDir / "Locked" / "Inner" / "ro.txt");
+        WriteBytes(m_appDir / file, "permanent");
+    WriteBytes(m_appDir / "VelkUpdate.log", "the log");
+    WriteBytes(m_appDir / "README.TXT", "listed in another letter case");
+    fs::create_directories(m_appDir / "Data" / "EmptySub");
+    fs::create_directories(m_appDir / "Vide");
+    WriteBytes(m_appDir / "Locked" / "Inner" / "ro.txt", "read-only");
+    MakeReadOnly(m_appDir / "Locked" / "Inner" / "ro.txt");
 
     // Links to things outside the folder are never followed.
     fs::path outside = Outside();
     WriteBytes(outside / "inside-link.txt", "outside");
     WriteBytes(outside / "target.txt", "outside");
     fs::create_directories(outside / "empty");
-    fs::create_directory_symlink(outside, appDir / "Link");
-    fs::create_directory_symlink(outside / "empty", appDir / "EmptyLink");
-    fs::create_symlink(outside / "target.txt", appDir / "link.txt");
+    fs::create_directory_symlink(outside, m_appDir / "Link");
+    fs::create_directory_symlink(outside / "empty", m_appDir / "EmptyLink");
+    fs::create_symlink(outside / "target.txt", m_appDir / "link.txt");
 
     RecordingReport report;
-    CSoftwareUpdater engine(&params, &report);
+    CSoftwareUpdater engine(&m_params, &report);
     engine.StartUpdate();
     ASSERT_EQ(report.finishedResults, (std::vector<int>{UpdateResult::Updated}));
     EXPECT_TRUE(report.Problems().empty());
 
     for (const char* file : unlisted) {
         SCOPED_TRACE(file);
-        EXPECT_FALSE(fs::exists(appDir / file));
+        EXPECT_FALSE(fs::exists(m_appDir / file));
     }
     // The updater's own state stays: the list this run wrote, and the log.
-    EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
-    EXPECT_EQ(ReadBytes(appDir / "VelkUpdate.log"), "the log");
+    EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), ServerList());
+    EXPECT_EQ(ReadBytes(m_appDir / "VelkUpdate.log"), "the log");
     // Emptied folders are removed, nested ones included, and so is one
     // that was empty before; Setups is swept after a successful run.
     for (const char* folder : {"Empty", "Vide", "Setups"}) {
         SCOPED_TRACE(folder);
-        EXPECT_FALSE(fs::exists(appDir / folder));
+        EXPECT_FALSE(fs::exists(m_appDir / folder));
     }
 
     for (const char* file : permanent) {
         SCOPED_TRACE(file);
-        EXPECT_EQ(ReadBytes(appDir / file), "permanent");
+        EXPECT_EQ(ReadBytes(m_appDir / file), "permanent");
     }
-    EXPECT_TRUE(fs::is_directory(appDir / "Data" / "EmptySub"));
+    EXPECT_TRUE(fs::is_directory(m_appDir / "Data" / "EmptySub"));
     // Listed in another letter case: the same file, replaced and kept.
-    EXPECT_EQ(ReadBytes(appDir / "README.TXT"), "read me\n");
-    EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "lib.dll"), "library");
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "Deeper" / "data.bin"), "data");
-    EXPECT_TRUE(fs::exists(appDir / "VelkUpdate.xml"));
+    EXPECT_EQ(ReadBytes(m_appDir / "README.TXT"), "read me\n");
+    EXPECT_FALSE(fs::exists(m_appDir / "readme.txt"));
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "lib.dll"), "library");
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "Deeper" / "data.bin"), "data");
+    EXPECT_TRUE(fs::exists(m_appDir / "VelkUpdate.xml"));
     // Folders above a listed file stay though the file is missing.
-    EXPECT_TRUE(fs::is_directory(appDir / "Shots" / "Deep"));
-    EXPECT_FALSE(fs::exists(appDir / "Shots" / "Deep" / "Thumbs.db"));
+    EXPECT_TRUE(fs::is_directory(m_appDir / "Shots" / "Deep"));
+    EXPECT_FALSE(fs::exists(m_appDir / "Shots" / "Deep" / "Thumbs.db"));
     // A file that cannot be deleted keeps its folders.
-    EXPECT_EQ(ReadBytes(appDir / "Locked" / "Inner" / "ro.txt"), "read-only");
+    EXPECT_EQ(ReadBytes(m_appDir / "Locked" / "Inner" / "ro.txt"), "read-only");
 
     EXPECT_EQ(ReadBytes(outside / "inside-link.txt"), "outside");
     EXPECT_EQ(ReadBytes(outside / "target.txt"), "outside");
@@ -265,12 +236,12 @@ TEST_F(ConfiguredRunTest, CleanUpDeletesEverythingUnlistedAndNotPermanent)
 
 TEST_F(ConfiguredRunTest, SecondConfiguredRunHasNothingToDo)
 {
-    server.Publish("VelkUpdate.xml", Config());
-    server.Publish("readme.txt", "read me\n");
-    server.Publish("Sub/lib.dll", "library");
+    m_server.Publish("VelkUpdate.xml", Config());
+    m_server.Publish("readme.txt", "read me\n");
+    m_server.Publish("Sub/lib.dll", "library");
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    server.ClearLog();
+    m_server.ClearLog();
 
     // The local list survives the clean-up, so nothing is fetched again but
     // the configuration itself, which every configured run reads.
@@ -282,15 +253,15 @@ TEST_F(ConfiguredRunTest, SecondConfiguredRunHasNothingToDo)
 
 TEST_F(ConfiguredRunTest, PermanentFoldersAfterAConfiguredRun)
 {
-    server.Publish("VelkUpdate.xml",
+    m_server.Publish("VelkUpdate.xml",
                    Config("<PermanentFiles><File>Data\\</File><File>settings.ini</File>"
                           "<File>Logs/Keep/</File></PermanentFiles>"));
     RecordingReport report;
-    CSoftwareUpdater engine(&params, &report);
+    CSoftwareUpdater engine(&m_params, &report);
     engine.StartUpdate();
     ASSERT_EQ(report.finishedResults, (std::vector<int>{UpdateResult::Updated}));
 
-    const CString app = params.applicationFolder;
+    const CString app = m_params.applicationFolder;
     struct Case {
         CString folder;
         bool permanent;
@@ -334,21 +305,20 @@ TEST_F(ConfiguredRunTest, ClosingStepsTogetherEndWithTheLargerResult)
         "Arguments=\"/qn\" IsWin64=\"true\">Driver.msi</File></ODBCDrivers>"
         "<SystemActiveX><File ClsId=\"" + std::string(clsid) +
         "\" Source=\"ctl.ocx\" Version=\"2.0\">Ctl.ocx</File></SystemActiveX>");
-    const std::string control = ReadBytes(fs::path(VELK_SOURCE_DIR) / "tests" / "fixtures" / "pe" /
-                                          "version-2.0.0.0.dll");
-    server.Publish("VelkUpdate.xml", config);
-    server.Publish("readme.txt", "read me\n");
-    server.PublishExtra("driver.msi", "driver package");
-    server.PublishExtra("ctl.ocx", control);
+    const std::string control = PeFixture("version-2.0.0.0.dll");
+    m_server.Publish("VelkUpdate.xml", config);
+    m_server.Publish("readme.txt", "read me\n");
+    m_server.PublishExtra("driver.msi", "driver package");
+    m_server.PublishExtra("ctl.ocx", control);
     fs::path msiexec = InstallStandIn(
-        "msiexec.exe", velk::test::MsiexecScript(velk::test::DriverVersionSection("SQL Driver", "11.0")));
-    fs::path regsvr32 = InstallStandIn("regsvr32.exe", velk::test::Regsvr32Script(clsid, false));
-    velk::test::WriteShortcut(publicDesktop / "Velk.lnk", params.applicationFolder + L"\\Velk.exe");
-    const CString target = velk::test::WindowsPath(windows) + L"\\SysWoW64\\Ctl.ocx";
-    const CString setup = params.applicationFolder + L"\\Setups\\Driver.msi";
+        "msiexec.exe", MsiexecScript(DriverVersionSection("SQL Driver", "11.0")));
+    fs::path regsvr32 = InstallStandIn("regsvr32.exe", Regsvr32Script(clsid, false));
+    WriteShortcut(m_publicDesktop / "Velk.lnk", m_params.applicationFolder + L"\\Velk.exe");
+    const CString target = WindowsPath(m_windows) + L"\\SysWoW64\\Ctl.ocx";
+    const CString setup = m_params.applicationFolder + L"\\Setups\\Driver.msi";
 
     RecordingReport first;
-    CSoftwareUpdater engine(&params, &first);
+    CSoftwareUpdater engine(&m_params, &first);
     engine.StartUpdate();
     EXPECT_EQ(first.finishedResults, (std::vector<int>{UpdateResult::RegistryError}));
     EXPECT_EQ(first.restartNames, (std::vector<CString>{L"New.exe"}));
@@ -378,25 +348,25 @@ TEST_F(ConfiguredRunTest, ClosingStepsTogetherEndWithTheLargerResult)
     EXPECT_EQ(problems[1].kind, ReportKind::RegistryOpenError); // the driver before its setup
     EXPECT_EQ(problems[1].lastError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
-    std::vector<velk::test::StandInRun> setups = velk::test::RunsOf(msiexec);
+    std::vector<StandInRun> setups = RunsOf(msiexec);
     ASSERT_EQ(setups.size(), 1u);
     EXPECT_EQ(setups[0].arguments,
-              (std::vector<std::string>{"/i", velk::test::CStringToUtf8(setup),
+              (std::vector<std::string>{"/i", CStringToUtf8(setup),
                                         "APPGUID={01234567-89AB-CDEF-0123-456789ABCDEF}", "/qn"}));
-    ASSERT_EQ(velk::test::RunsOf(regsvr32).size(), 1u);
-    EXPECT_EQ(ReadBytes(systemFolder / "Ctl.ocx"), control);
-    velk::test::ShortcutState shortcut = velk::test::ReadShortcut(publicDesktop / "Velk.lnk");
-    EXPECT_EQ(shortcut.target, params.applicationFolder + L"\\New.exe");
+    ASSERT_EQ(RunsOf(regsvr32).size(), 1u);
+    EXPECT_EQ(ReadBytes(m_systemFolder / "Ctl.ocx"), control);
+    ShortcutState shortcut = ReadShortcut(m_publicDesktop / "Velk.lnk");
+    EXPECT_EQ(shortcut.target, m_params.applicationFolder + L"\\New.exe");
     EXPECT_EQ(shortcut.iconIndex, 2);
     // The unregistered control is kept, and so are the fetched setups.
     ASSERT_NE(engine.GetKeptPaths(), nullptr);
     EXPECT_EQ(engine.GetKeptPaths()->keptFiles.count(target), 1u);
-    EXPECT_EQ(ReadBytes(appDir / "Setups" / "Driver.msi"), "driver package");
-    EXPECT_EQ(ReadBytes(appDir / "Setups" / "Ctl.ocx"), control);
+    EXPECT_EQ(ReadBytes(m_appDir / "Setups" / "Driver.msi"), "driver package");
+    EXPECT_EQ(ReadBytes(m_appDir / "Setups" / "Ctl.ocx"), control);
 
     // regsvr32 now works; the cached control is not fetched again.
-    InstallStandIn("regsvr32.exe", velk::test::Regsvr32Script(clsid));
-    server.ClearLog();
+    InstallStandIn("regsvr32.exe", Regsvr32Script(clsid));
+    m_server.ClearLog();
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::Updated);
     EXPECT_TRUE(second.Problems().empty());
@@ -405,9 +375,10 @@ TEST_F(ConfiguredRunTest, ClosingStepsTogetherEndWithTheLargerResult)
     EXPECT_THAT(second.Steps(), Not(Contains(CString(L"IsPermanentDirectory"))));
     EXPECT_THAT(second.Steps(),
                 Not(Contains(CString(L"UpdateExecutableLocation \u2014 Desktop links updated"))));
-    EXPECT_EQ(velk::test::RunsOf(msiexec).size(), 1u);
-    EXPECT_EQ(velk::test::RunsOf(regsvr32).size(), 2u);
-    EXPECT_FALSE(fs::exists(appDir / "Setups"));
+    EXPECT_EQ(RunsOf(msiexec).size(), 1u);
+    EXPECT_EQ(RunsOf(regsvr32).size(), 2u);
+    EXPECT_FALSE(fs::exists(m_appDir / "Setups"));
 }
 
 } // namespace
+} // namespace velk::test

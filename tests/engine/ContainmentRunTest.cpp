@@ -13,12 +13,8 @@
 #include <map>
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 void Replace(std::string& text, const std::string& from, const std::string& to)
@@ -30,27 +26,27 @@ void Replace(std::string& text, const std::string& from, const std::string& to)
 
 // The application folder is "app" inside a sandbox that also holds files
 // outside it, which no run may change.
-class ContainmentRunTest : public velk::test::UpdateRunFixture {
+class ContainmentRunTest : public UpdateRunFixture {
 protected:
     void SetUp() override
     {
         UpdateRunFixture::SetUp();
-        sandbox = appDir;
-        appDir = sandbox / "app";
-        fs::create_directories(appDir);
-        fs::current_path(appDir);
-        params.applicationFolder = GetCurrentFolder();
+        m_sandbox = m_appDir;
+        m_appDir = m_sandbox / "app";
+        fs::create_directories(m_appDir);
+        fs::current_path(m_appDir);
+        m_params.applicationFolder = GetCurrentFolder();
 
-        WriteBytes(sandbox / "outside" / "victim.txt", "victim");
-        WriteBytes(sandbox / "x.txt", "x");
-        WriteBytes(sandbox / "a.txt", "a");
-        server.Publish("good.txt", "good content");
-        server.Publish("payload.txt", "payload from the server");
+        WriteBytes(m_sandbox / "outside" / "victim.txt", "victim");
+        WriteBytes(m_sandbox / "x.txt", "x");
+        WriteBytes(m_sandbox / "a.txt", "a");
+        m_server.Publish("good.txt", "good content");
+        m_server.Publish("payload.txt", "payload from the server");
     }
 
     void TearDown() override
     {
-        appDir = sandbox;
+        m_appDir = m_sandbox;
         UpdateRunFixture::TearDown();
     }
 
@@ -59,10 +55,10 @@ protected:
     std::map<std::string, std::string> Outside() const
     {
         std::map<std::string, std::string> entries;
-        for (auto it = fs::recursive_directory_iterator(sandbox);
+        for (auto it = fs::recursive_directory_iterator(m_sandbox);
              it != fs::recursive_directory_iterator(); ++it) {
             const fs::path& path = it->path();
-            if (path == appDir) {
+            if (path == m_appDir) {
                 it.disable_recursion_pending();
                 continue;
             }
@@ -73,7 +69,7 @@ protected:
                 what = "folder";
             else
                 what = "file " + Md5(ReadBytes(path));
-            entries[fs::relative(path, sandbox).string()] = what;
+            entries[fs::relative(path, m_sandbox).string()] = what;
         }
         return entries;
     }
@@ -81,14 +77,14 @@ protected:
     // Empties the application folder, which stays the current folder.
     void EmptyAppFolder()
     {
-        for (const auto& entry : fs::directory_iterator(appDir))
+        for (const auto& entry : fs::directory_iterator(m_appDir))
             fs::remove_all(entry.path());
     }
 
     // The server's version list with the entry of payload.txt renamed.
     std::string ListNaming(const std::string& nom, const std::string& dossier)
     {
-        server.ClearRules();
+        m_server.ClearRules();
         RecordingReport quiet;
         CMAJWeb web(L"tester", L"secret", L"VELK", &quiet);
         std::string list;
@@ -100,8 +96,8 @@ protected:
 
     void ServeList(const std::string& list)
     {
-        server.SetRules(R"([{"on": "version", "action": "body", "base64": ")" + velk::test::EncodeBase64(list) +
-                        R"("}])");
+        m_server.SetRules(R"([{"on": "version", "action": "body", "base64": ")" +
+                          EncodeBase64(list) + R"("}])");
     }
 
     // The records of files that could not be created.
@@ -115,7 +111,7 @@ protected:
         return refused;
     }
 
-    fs::path sandbox;
+    fs::path m_sandbox;
 };
 
 TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersReplaced)
@@ -124,7 +120,7 @@ TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersRe
     for (int i = 0; i < 20; ++i)
         twentyUp += "..\\";
     const std::string victimFromRoot =
-        twentyUp + fs::relative(sandbox / "outside" / "victim.txt", "/").string();
+        twentyUp + fs::relative(m_sandbox / "outside" / "victim.txt", "/").string();
 
     struct Case {
         std::string nom;
@@ -139,8 +135,8 @@ TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersRe
         {"victim.txt", "../outside", L"../outside\\victim.txt", ERROR_BAD_PATHNAME},
         {"victim.txt", "Sub/../../outside", L"Sub/../../outside\\victim.txt",
          ERROR_BAD_PATHNAME},
-        {victimFromRoot, "", velk::test::Wide(victimFromRoot), ERROR_INVALID_NAME},
-        {"victim.txt", twentyUp + "tmp", velk::test::Wide(twentyUp) + L"tmp\\victim.txt",
+        {victimFromRoot, "", Wide(victimFromRoot), ERROR_INVALID_NAME},
+        {"victim.txt", twentyUp + "tmp", Wide(twentyUp) + L"tmp\\victim.txt",
          ERROR_BAD_PATHNAME},
         {"x.txt", "C:\\x", L"C:\\x\\x.txt", ERROR_INVALID_NAME},
         {"x.txt", "\\x", L"\\x\\x.txt", ERROR_INVALID_NAME},
@@ -163,18 +159,18 @@ TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersRe
 
         EXPECT_EQ(Outside(), before);
         // The other file is still replaced, and the list is not recorded.
-        EXPECT_EQ(ReadBytes(appDir / "good.txt"), "good content");
-        EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+        EXPECT_EQ(ReadBytes(m_appDir / "good.txt"), "good content");
+        EXPECT_FALSE(fs::exists(m_appDir / "version.xml"));
         const auto refused = Refused(report);
         ASSERT_EQ(refused.size(), 1u);
-        EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\" + c.listedPath.c_str());
-        EXPECT_EQ(refused[0].data.GetLength(),
-                  params.applicationFolder.GetLength() + 1 + static_cast<int>(c.listedPath.size()));
+        EXPECT_EQ(refused[0].data, m_params.applicationFolder + L"\\" + c.listedPath.c_str());
+        EXPECT_EQ(refused[0].data.GetLength(), m_params.applicationFolder.GetLength() + 1 +
+                                                   static_cast<int>(c.listedPath.size()));
         EXPECT_EQ(refused[0].lastError, c.reason);
         // Only the listed files inside the folder are there.
         std::vector<std::string> inside;
-        for (const auto& entry : fs::recursive_directory_iterator(appDir))
-            inside.push_back(fs::relative(entry.path(), appDir).string());
+        for (const auto& entry : fs::recursive_directory_iterator(m_appDir))
+            inside.push_back(fs::relative(entry.path(), m_appDir).string());
         EXPECT_THAT(inside, ::testing::UnorderedElementsAre("good.txt"));
     }
 }
@@ -183,16 +179,16 @@ TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersRe
 // too and the file there has the listed content: it is not read to be judged.
 TEST_F(ContainmentRunTest, AnEntryOutsideTheFolderIsRefusedBeforeItIsJudged)
 {
-    WriteBytes(sandbox / "outside" / "victim.txt", "payload from the server");
+    WriteBytes(m_sandbox / "outside" / "victim.txt", "payload from the server");
     const std::string list = ListNaming("victim.txt", "..\\outside");
     ServeList(list);
-    WriteBytes(appDir / "version.xml", list);
+    WriteBytes(m_appDir / "version.xml", list);
     const auto before = Outside();
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::DownloadError);
     EXPECT_EQ(Outside(), before);
-    EXPECT_EQ(ReadBytes(appDir / "version.xml"), list);
+    EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), list);
     const auto problems = report.Problems();
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, ReportKind::FileCreateError);
@@ -205,8 +201,8 @@ TEST_F(ContainmentRunTest, EntriesThatStayInsideAfterResolvingAreWritten)
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
     EXPECT_TRUE(report.Problems().empty());
-    EXPECT_EQ(ReadBytes(appDir / "Other" / "p.txt"), "payload from the server");
-    EXPECT_TRUE(fs::exists(appDir / "version.xml"));
+    EXPECT_EQ(ReadBytes(m_appDir / "Other" / "p.txt"), "payload from the server");
+    EXPECT_TRUE(fs::exists(m_appDir / "version.xml"));
 }
 
 TEST_F(ContainmentRunTest, LinksInTheFolderAreNeverWrittenThrough)
@@ -219,11 +215,11 @@ TEST_F(ContainmentRunTest, LinksInTheFolderAreNeverWrittenThrough)
         std::string dossier;
         std::wstring refusedPath;
     } const cases[] = {
-        {"Linked", sandbox / "outside", true, "victim.txt", "Linked", L"Linked\\victim.txt"},
-        {"Linked", sandbox / "outside", true, "new.txt", "Linked\\Deeper",
+        {"Linked", m_sandbox / "outside", true, "victim.txt", "Linked", L"Linked\\victim.txt"},
+        {"Linked", m_sandbox / "outside", true, "new.txt", "Linked\\Deeper",
          L"Linked\\Deeper\\new.txt"},
-        {"Velk.exe", sandbox / "outside" / "victim.txt", false, "Velk.exe", "", L"Velk.exe"},
-        {"dangling.txt", sandbox / "outside" / "created.txt", false, "dangling.txt", "",
+        {"Velk.exe", m_sandbox / "outside" / "victim.txt", false, "Velk.exe", "", L"Velk.exe"},
+        {"dangling.txt", m_sandbox / "outside" / "created.txt", false, "dangling.txt", "",
          L"dangling.txt"},
     };
     const auto before = Outside();
@@ -231,41 +227,42 @@ TEST_F(ContainmentRunTest, LinksInTheFolderAreNeverWrittenThrough)
         SCOPED_TRACE(c.name);
         EmptyAppFolder();
         if (c.folderLink)
-            fs::create_directory_symlink(c.target, appDir / c.name);
+            fs::create_directory_symlink(c.target, m_appDir / c.name);
         else
-            fs::create_symlink(c.target, appDir / c.name);
+            fs::create_symlink(c.target, m_appDir / c.name);
         ServeList(ListNaming(c.nom, c.dossier));
 
         RecordingReport report;
         EXPECT_EQ(Run(report), UpdateResult::DownloadError);
         EXPECT_EQ(Outside(), before);
-        EXPECT_EQ(ReadBytes(appDir / "good.txt"), "good content");
+        EXPECT_EQ(ReadBytes(m_appDir / "good.txt"), "good content");
         const auto refused = Refused(report);
         ASSERT_EQ(refused.size(), 1u);
-        EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\" + c.refusedPath.c_str());
+        EXPECT_EQ(refused[0].data, m_params.applicationFolder + L"\\" + c.refusedPath.c_str());
         EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
     }
 }
 
 TEST_F(ContainmentRunTest, ALinkInPlaceOfTheLocalListIsNotWrittenThrough)
 {
-    fs::create_symlink(sandbox / "outside" / "victim.txt", appDir / "version.xml");
+    fs::create_symlink(m_sandbox / "outside" / "victim.txt", m_appDir / "version.xml");
     const auto before = Outside();
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::FileUpdateError);
     EXPECT_EQ(Outside(), before);
-    EXPECT_EQ(ReadBytes(appDir / "payload.txt"), "payload from the server");
+    EXPECT_EQ(ReadBytes(m_appDir / "payload.txt"), "payload from the server");
     const auto refused = Refused(report);
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\version.xml");
+    EXPECT_EQ(refused[0].data, m_params.applicationFolder + L"\\version.xml");
     EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
 }
 
 TEST_F(ContainmentRunTest, ALinkInPlaceOfTheConfigurationIsNotWrittenThrough)
 {
-    server.Publish("VelkUpdate.xml", "<VelkUpdate><UpdaterFile>Up.exe</UpdaterFile></VelkUpdate>");
-    fs::create_symlink(sandbox / "outside" / "victim.txt", appDir / "VelkUpdate.xml");
+    m_server.Publish("VelkUpdate.xml",
+                     "<VelkUpdate><UpdaterFile>Up.exe</UpdaterFile></VelkUpdate>");
+    fs::create_symlink(m_sandbox / "outside" / "victim.txt", m_appDir / "VelkUpdate.xml");
     const auto before = Outside();
 
     RecordingReport report;
@@ -274,7 +271,7 @@ TEST_F(ContainmentRunTest, ALinkInPlaceOfTheConfigurationIsNotWrittenThrough)
     EXPECT_EQ(report.Steps().back(), L"Erreur de GetVelkUpdateXml");
     const auto refused = Refused(report);
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\VelkUpdate.xml");
+    EXPECT_EQ(refused[0].data, m_params.applicationFolder + L"\\VelkUpdate.xml");
     EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
 }
 
@@ -284,9 +281,9 @@ TEST_F(ContainmentRunTest, TheCleanUpRemovesNothingThroughALinkedFolder)
     RecordingReport first;
     ServeList(ListNaming("victim.txt", "Linked"));
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    fs::remove_all(appDir / "Linked");
-    fs::create_directory_symlink(sandbox / "outside", appDir / "Linked");
-    server.ClearRules();
+    fs::remove_all(m_appDir / "Linked");
+    fs::create_directory_symlink(m_sandbox / "outside", m_appDir / "Linked");
+    m_server.ClearRules();
     const auto before = Outside();
 
     RecordingReport second;
@@ -296,16 +293,16 @@ TEST_F(ContainmentRunTest, TheCleanUpRemovesNothingThroughALinkedFolder)
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, ReportKind::FileRemoveError);
     EXPECT_EQ(problems[0].lastError, ERROR_STOPPED_ON_SYMLINK);
-    EXPECT_EQ(problems[0].data, params.applicationFolder + L"\\Linked\\victim.txt");
+    EXPECT_EQ(problems[0].data, m_params.applicationFolder + L"\\Linked\\victim.txt");
 }
 
 TEST_F(ContainmentRunTest, TheUpdatersDownloadAndBatchFileAreNotWrittenThroughLinks)
 {
-    server.PublishExtra("SolmereVUZ.exe", "new updater");
+    m_server.PublishExtra("SolmereVUZ.exe", "new updater");
     for (const char* name : {"SolmereVUZ.tmp", "update.bat"}) {
         SCOPED_TRACE(name);
         EmptyAppFolder();
-        fs::create_symlink(sandbox / "outside" / "victim.txt", appDir / name);
+        fs::create_symlink(m_sandbox / "outside" / "victim.txt", m_appDir / name);
         const auto before = Outside();
 
         RecordingReport report;
@@ -315,10 +312,11 @@ TEST_F(ContainmentRunTest, TheUpdatersDownloadAndBatchFileAreNotWrittenThroughLi
         const auto refused = Refused(report);
         ASSERT_EQ(refused.size(), 1u);
         EXPECT_EQ(refused[0].lastError, ERROR_STOPPED_ON_SYMLINK);
-        EXPECT_EQ(refused[0].data, params.applicationFolder + L"\\" + CString(name));
+        EXPECT_EQ(refused[0].data, m_params.applicationFolder + L"\\" + CString(name));
         EXPECT_EQ(result, std::string(name) == "update.bat" ? UpdateResult::FileUpdateError
                                                             : UpdateResult::DownloadError);
     }
 }
 
 } // namespace
+} // namespace velk::test

@@ -5,13 +5,13 @@
 #include "platform/win32/posix/Syscalls.h"
 #include "tests/client/ZlibData.h"
 #include "tests/common/ForkedChild.h"
+#include "tests/common/WaitFor.h"
 #include "tests/common/WindowsPaths.h"
 #include "tests/engine/UpdateRunFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace velk::test {
 namespace {
@@ -32,19 +32,19 @@ protected:
     // A first run installs the old contents; the server then lists new ones.
     void InstallThenPublishNew()
     {
-        server.Publish("small.txt", "old small");
-        server.Publish("Sub/big.bin", oldBig);
+        m_server.Publish("small.txt", "old small");
+        m_server.Publish("Sub/big.bin", kOldBig);
         RecordingReport first;
         ASSERT_EQ(Run(first), UpdateResult::Updated);
-        oldList = ReadBytes(appDir / "version.xml");
-        server.Publish("small.txt", "new small");
-        server.Publish("Sub/big.bin", newBig);
-        server.ClearLog();
+        m_oldList = ReadBytes(m_appDir / "version.xml");
+        m_server.Publish("small.txt", "new small");
+        m_server.Publish("Sub/big.bin", kNewBig);
+        m_server.ClearLog();
     }
 
-    const std::string oldBig = SampleText(16 << 20);
-    const std::string newBig = SampleText(18 << 20);
-    std::string oldList;
+    const std::string kOldBig = SampleText(16 << 20);
+    const std::string kNewBig = SampleText(18 << 20);
+    std::string m_oldList;
 };
 
 TEST_F(DownloadSafetyRunTest, ADiskThatFillsInTheMiddleOfAFileLeavesItWhole)
@@ -57,9 +57,9 @@ TEST_F(DownloadSafetyRunTest, ADiskThatFillsInTheMiddleOfAFileLeavesItWhole)
         EXPECT_EQ(Run(report), UpdateResult::DownloadError);
         EXPECT_TRUE(diskFull.Fired());
     }
-    EXPECT_TRUE(oldBig == ReadBytes(appDir / "Sub" / "big.bin"));
-    EXPECT_EQ(oldList, ReadBytes(appDir / "version.xml"));
-    EXPECT_TRUE(TemporariesBelow(appDir).empty());
+    EXPECT_TRUE(kOldBig == ReadBytes(m_appDir / "Sub" / "big.bin"));
+    EXPECT_EQ(m_oldList, ReadBytes(m_appDir / "version.xml"));
+    EXPECT_TRUE(TemporariesBelow(m_appDir).empty());
     std::vector<ReceivedRecord> problems = report.Problems();
     ASSERT_EQ(1u, problems.size());
     EXPECT_EQ(ReportKind::GeneralError, problems[0].kind);
@@ -69,7 +69,7 @@ TEST_F(DownloadSafetyRunTest, ADiskThatFillsInTheMiddleOfAFileLeavesItWhole)
     // The next run, with room on the disk, completes the update.
     RecordingReport again;
     EXPECT_EQ(Run(again), UpdateResult::Updated);
-    EXPECT_TRUE(newBig == ReadBytes(appDir / "Sub" / "big.bin"));
+    EXPECT_TRUE(kNewBig == ReadBytes(m_appDir / "Sub" / "big.bin"));
 }
 
 TEST_F(DownloadSafetyRunTest, ARunKilledInALargeDownloadLeavesTheOldFileAndTheNextRunRepairs)
@@ -77,59 +77,62 @@ TEST_F(DownloadSafetyRunTest, ARunKilledInALargeDownloadLeavesTheOldFileAndTheNe
     InstallThenPublishNew();
     // The body stops coming after 3 MB: the run is then in the middle of the
     // big file, part of which is in its temporary file.
-    server.SetRules(R"([{"on": "md5", "action": "stall", "after": 3000000, "seconds": 60}])");
+    m_server.SetRules(R"([{"on": "md5", "action": "stall", "after": 3000000, "seconds": 60}])");
     ForkedChild child([&](ForkedChild&) {
         RecordingReport report;
-        CSoftwareUpdater engine(&params, &report);
+        CSoftwareUpdater engine(&m_params, &report);
         engine.StartUpdate();
         return 0;
     });
-    bool started = false;
-    for (int i = 0; i < 300 && !started; ++i) {
-        for (const fs::path& temporary : TemporariesBelow(appDir))
-            started = started || fs::file_size(temporary) > (1u << 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool started = WaitFor(
+        [&] {
+            for (const fs::path& temporary : TemporariesBelow(m_appDir)) {
+                if (fs::file_size(temporary) > (1u << 20))
+                    return true;
+            }
+            return false;
+        },
+        std::chrono::seconds(30));
     child.Kill();
     ASSERT_TRUE(started) << "the download did not begin";
-    EXPECT_TRUE(oldBig == ReadBytes(appDir / "Sub" / "big.bin"));
-    EXPECT_FALSE(TemporariesBelow(appDir).empty());   // what the kill left
+    EXPECT_TRUE(kOldBig == ReadBytes(m_appDir / "Sub" / "big.bin"));
+    EXPECT_FALSE(TemporariesBelow(m_appDir).empty());   // what the kill left
 
-    server.ClearRules();
+    m_server.ClearRules();
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_TRUE(newBig == ReadBytes(appDir / "Sub" / "big.bin"));
-    EXPECT_EQ("new small", ReadBytes(appDir / "small.txt"));
-    EXPECT_TRUE(TemporariesBelow(appDir).empty());
+    EXPECT_TRUE(kNewBig == ReadBytes(m_appDir / "Sub" / "big.bin"));
+    EXPECT_EQ("new small", ReadBytes(m_appDir / "small.txt"));
+    EXPECT_TRUE(TemporariesBelow(m_appDir).empty());
 }
 
 TEST_F(DownloadSafetyRunTest, OnlyTemporariesAreRemovedAndNoLinkIsFollowed)
 {
-    const fs::path outside = appDir.parent_path() / (appDir.filename().string() + "-outside");
+    const fs::path outside = m_appDir.parent_path() / (m_appDir.filename().string() + "-outside");
     fs::create_directories(outside);
     const char* temporary = "~velk-0123456789abcdef.dll";
     WriteBytes(outside / temporary, "outside");
     WriteBytes(outside / "target.dll", "target");
 
-    fs::create_directories(appDir / "Sub" / "Deeper");
-    WriteBytes(appDir / temporary, "t");
-    WriteBytes(appDir / "Sub" / "Deeper" / "~VELK-FEDCBA9876543210", "t");
-    WriteBytes(appDir / "Sub" / "~velk-0123.dll", "not one");
-    WriteBytes(appDir / "Sub" / "product.dll", "product");
-    fs::create_directory_symlink(outside, appDir / "Linked");
-    fs::create_symlink(outside / "target.dll", appDir / "Sub" / "~velk-00000000000000aa.dll");
-    WriteBytes(appDir / "Sub" / "~velk-00000000000000bb.dll", "held");
+    fs::create_directories(m_appDir / "Sub" / "Deeper");
+    WriteBytes(m_appDir / temporary, "t");
+    WriteBytes(m_appDir / "Sub" / "Deeper" / "~VELK-FEDCBA9876543210", "t");
+    WriteBytes(m_appDir / "Sub" / "~velk-0123.dll", "not one");
+    WriteBytes(m_appDir / "Sub" / "product.dll", "product");
+    fs::create_directory_symlink(outside, m_appDir / "Linked");
+    fs::create_symlink(outside / "target.dll", m_appDir / "Sub" / "~velk-00000000000000aa.dll");
+    WriteBytes(m_appDir / "Sub" / "~velk-00000000000000bb.dll", "held");
 
     {
-        CFile held(WindowsPath(appDir / "Sub" / "~velk-00000000000000bb.dll"), CFile::modeRead);
-        RemoveDownloadTemporaries(params.applicationFolder);
+        CFile held(WindowsPath(m_appDir / "Sub" / "~velk-00000000000000bb.dll"), CFile::modeRead);
+        RemoveDownloadTemporaries(m_params.applicationFolder);
     }
-    EXPECT_FALSE(fs::exists(appDir / temporary));
-    EXPECT_FALSE(fs::exists(appDir / "Sub" / "Deeper" / "~VELK-FEDCBA9876543210"));
-    EXPECT_FALSE(fs::is_symlink(appDir / "Sub" / "~velk-00000000000000aa.dll"));
-    EXPECT_TRUE(fs::exists(appDir / "Sub" / "~velk-00000000000000bb.dll"));   // in use
-    EXPECT_TRUE(fs::exists(appDir / "Sub" / "~velk-0123.dll"));
-    EXPECT_TRUE(fs::exists(appDir / "Sub" / "product.dll"));
+    EXPECT_FALSE(fs::exists(m_appDir / temporary));
+    EXPECT_FALSE(fs::exists(m_appDir / "Sub" / "Deeper" / "~VELK-FEDCBA9876543210"));
+    EXPECT_FALSE(fs::is_symlink(m_appDir / "Sub" / "~velk-00000000000000aa.dll"));
+    EXPECT_TRUE(fs::exists(m_appDir / "Sub" / "~velk-00000000000000bb.dll"));   // in use
+    EXPECT_TRUE(fs::exists(m_appDir / "Sub" / "~velk-0123.dll"));
+    EXPECT_TRUE(fs::exists(m_appDir / "Sub" / "product.dll"));
     EXPECT_EQ("outside", ReadBytes(outside / temporary));
     EXPECT_EQ("target", ReadBytes(outside / "target.dll"));
     fs::remove_all(outside);
@@ -139,7 +142,7 @@ TEST_F(DownloadSafetyRunTest, OnlyTemporariesAreRemovedAndNoLinkIsFollowed)
 // answer may be is refused before it is read.
 TEST_F(DownloadSafetyRunTest, AConfigurationTooLargeToHoldIsNotRead)
 {
-    server.Publish("VelkUpdate.xml", std::string((32u << 20) + 1, ' '));
+    m_server.Publish("VelkUpdate.xml", std::string((32u << 20) + 1, ' '));
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::DownloadError);
     EXPECT_EQ(report.Steps().back(), L"Erreur de GetVelkUpdateXml");
@@ -147,7 +150,7 @@ TEST_F(DownloadSafetyRunTest, AConfigurationTooLargeToHoldIsNotRead)
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, ReportKind::FileReadError);
     EXPECT_EQ(problems[0].lastError, ERROR_FILE_TOO_LARGE);
-    EXPECT_EQ(problems[0].data, params.applicationFolder + L"\\VelkUpdate.xml");
+    EXPECT_EQ(problems[0].data, m_params.applicationFolder + L"\\VelkUpdate.xml");
 }
 
 } // namespace

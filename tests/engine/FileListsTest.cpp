@@ -10,13 +10,12 @@
 #include <string>
 #include <vector>
 
-using velk::test::RecordingReport;
-
+namespace velk::test {
 namespace {
 
 class FileListsTest : public ::testing::Test {
 protected:
-    FileListsTest() { params.applicationFolder = L"C:\\App"; }
+    FileListsTest() { m_params.applicationFolder = L"C:\\App"; }
 
     // Parses text and reads it into list; the parse must succeed.
     bool Read(const std::string& text, std::vector<FileEntry>& list,
@@ -24,7 +23,7 @@ protected:
     {
         tinyxml2::XMLDocument document;
         EXPECT_EQ(document.Parse(text.c_str()), tinyxml2::XML_SUCCESS) << text;
-        return engine.ReadFileList(document, list, nameOverride);
+        return m_engine.ReadFileList(document, list, nameOverride);
     }
 
     // The one entry of a list holding a single "fichier" with that content.
@@ -38,9 +37,9 @@ protected:
         return list.empty() ? FileEntry() : list.front();
     }
 
-    LaunchParameters params;
-    RecordingReport report;
-    CSoftwareUpdater engine{&params, &report};
+    LaunchParameters m_params;
+    RecordingReport m_report;
+    CSoftwareUpdater m_engine{&m_params, &m_report};
 };
 
 FileEntry Named(const wchar_t* name)
@@ -235,3 +234,4 @@ TEST_F(FileListsTest, TextsAreDecodedAsTheDeclarationSays)
 }
 
 } // namespace
+} // namespace velk::test

@@ -2,6 +2,7 @@
 #include "engine/FileVersion.h"
 
 #include "tests/common/CStringPrinter.h"
+#include "tests/common/PeFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 CString Fixture(const char* name)
 {
-    return CString((std::string(VELK_SOURCE_DIR) + "/tests/fixtures/pe/" + name).c_str());
+    return CString(velk::test::PeFixturePath(name).c_str());
 }
 
 TEST(GetFileVersion, FourPartsOfTheFileVersion)

@@ -7,66 +7,65 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-class HostNamesRunTest : public velk::test::MachineFixture {
+class HostNamesRunTest : public MachineFixture {
 protected:
     void SetUp() override
     {
         MachineFixture::SetUp();
-        outside = appDir.parent_path() / (appDir.filename().string() + "-outside");
+        m_outside = m_appDir.parent_path() / (m_appDir.filename().string() + "-outside");
     }
 
     void TearDown() override
     {
         MachineFixture::TearDown();
-        fs::remove_all(outside);
+        fs::remove_all(m_outside);
     }
 
     // A folder beside the application folder.
-    fs::path outside;
+    fs::path m_outside;
 };
 
 TEST_F(HostNamesRunTest, CleanUpDeletesTheNamedFilesAndNothingBesideTheFolder)
 {
-    server.Publish("VelkUpdate.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
+    m_server.Publish("VelkUpdate.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
                                      "<UpdaterFile>VelkUpdater</UpdaterFile></VelkUpdate>\n");
-    server.Publish("readme.txt", "read me\n");
-    server.Publish("Sub/lib.dll", "library");
+    m_server.Publish("readme.txt", "read me\n");
+    m_server.Publish("Sub/lib.dll", "library");
 
     // Files beside the folder, and names inside it that spell paths to them.
-    const std::string leaf = outside.filename().string();
-    WriteBytes(outside / "victim.txt", "victim");
-    WriteBytes(outside / "deep.txt", "deep");
-    WriteBytes(appDir / ("..\\" + leaf + "\\victim.txt"), "unlisted");
-    WriteBytes(appDir / "Sub" / ("..\\..\\" + leaf + "\\deep.txt"), "unlisted");
+    const std::string leaf = m_outside.filename().string();
+    WriteBytes(m_outside / "victim.txt", "victim");
+    WriteBytes(m_outside / "deep.txt", "deep");
+    WriteBytes(m_appDir / ("..\\" + leaf + "\\victim.txt"), "unlisted");
+    WriteBytes(m_appDir / "Sub" / ("..\\..\\" + leaf + "\\deep.txt"), "unlisted");
     // A folder named "\" (once enough to exhaust the stack), and the other
     // characters.
-    WriteBytes(appDir / "\\" / "inner.txt", "unlisted");
-    WriteBytes(appDir / "\\" / "\\" / "deeper.txt", "unlisted");
-    WriteBytes(appDir / "a:b*c?.txt", "unlisted");
-    WriteBytes(appDir / "\"q\"<p>|.txt", "unlisted");
-    fs::create_directories(appDir / "C:");
+    WriteBytes(m_appDir / "\\" / "inner.txt", "unlisted");
+    WriteBytes(m_appDir / "\\" / "\\" / "deeper.txt", "unlisted");
+    WriteBytes(m_appDir / "a:b*c?.txt", "unlisted");
+    WriteBytes(m_appDir / "\"q\"<p>|.txt", "unlisted");
+    fs::create_directories(m_appDir / "C:");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
     EXPECT_TRUE(report.Problems().empty());
 
-    EXPECT_EQ(ReadBytes(outside / "victim.txt"), "victim");
-    EXPECT_EQ(ReadBytes(outside / "deep.txt"), "deep");
-    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "lib.dll"), "library");
+    EXPECT_EQ(ReadBytes(m_outside / "victim.txt"), "victim");
+    EXPECT_EQ(ReadBytes(m_outside / "deep.txt"), "deep");
+    EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me\n");
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "lib.dll"), "library");
     // Only what the lists and the run's own state name is left.
     std::vector<std::string> left;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(appDir))
-        left.push_back(fs::relative(entry.path(), appDir).string());
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_appDir))
+        left.push_back(fs::relative(entry.path(), m_appDir).string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"Sub", "Sub/lib.dll", "VelkUpdate.xml", "readme.txt",
                                               "version.xml"}));
 }
 
 } // namespace
+} // namespace velk::test

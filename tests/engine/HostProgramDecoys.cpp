@@ -20,31 +20,31 @@ class HostProgramDecoys : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() / ("velk-decoys-" + std::to_string(getpid()));
-        fs::create_directories(folder_);
+        m_folder = fs::temp_directory_path() / ("velk-decoys-" + std::to_string(getpid()));
+        fs::create_directories(m_folder);
         for (const char* name : {"msiexec", "msiexec.exe", "regsvr32", "regsvr32.exe"}) {
-            std::ofstream(folder_ / name) << "#!/bin/sh\nexit 0\n";
-            fs::permissions(folder_ / name, fs::perms::owner_all | fs::perms::group_read |
+            std::ofstream(m_folder / name) << "#!/bin/sh\nexit 0\n";
+            fs::permissions(m_folder / name, fs::perms::owner_all | fs::perms::group_read |
                                                 fs::perms::group_exec | fs::perms::others_read |
                                                 fs::perms::others_exec);
         }
         const char* path = std::getenv("PATH");
-        saved_ = path ? path : "";
-        setenv("PATH", (folder_.string() + ":" + saved_).c_str(), 1);
+        m_saved = path ? path : "";
+        setenv("PATH", (m_folder.string() + ":" + m_saved).c_str(), 1);
     }
 
     void TearDown() override
     {
-        setenv("PATH", saved_.c_str(), 1);
+        setenv("PATH", m_saved.c_str(), 1);
         std::error_code ignored;
-        fs::remove_all(folder_, ignored);
+        fs::remove_all(m_folder, ignored);
     }
 
 private:
-    fs::path folder_;
-    std::string saved_;
+    fs::path m_folder;
+    std::string m_saved;
 };
 
-const auto* const registered = ::testing::AddGlobalTestEnvironment(new HostProgramDecoys);
+const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new HostProgramDecoys);
 
 } // namespace

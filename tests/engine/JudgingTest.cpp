@@ -15,17 +15,13 @@
 #include <memory>
 #include <tuple>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::ForkedChild;
-using velk::test::Md5;
-using velk::test::ReceivedRecord;
-using velk::test::ScopedEnv;
-using velk::test::WriteBytes;
 
 // The worker thread counts every case runs with.
-const char* const threadCounts[] = {"1", "2", "8"};
+const char* const kThreadCounts[] = {"1", "2", "8"};
 
 // Counts, per file name, how often a file of one folder was opened for
 // reading only (and closed again) from construction to Take.
@@ -100,7 +96,7 @@ std::vector<bool> UpToDateFlags(const std::vector<FileEntry>& list)
     return flags;
 }
 
-class JudgingTest : public velk::test::ReplacementFixture {
+class JudgingTest : public ReplacementFixture {
 protected:
     // MettreAJour with that many worker threads, the records and the server
     // log cleared first. The files of the application folder opened for
@@ -111,17 +107,17 @@ protected:
                 std::map<std::string, int>* judgingReads = nullptr)
     {
         ScopedEnv env("VELK_WORKER_THREADS", threads);
-        server.ClearLog();
-        report.records.clear();
-        ReadCounter reads(appDir);
+        m_server.ClearLog();
+        m_report.records.clear();
+        ReadCounter reads(m_appDir);
         bool taken = false;
-        receiver.onProgress = [&] {
+        m_receiver.onProgress = [&] {
             if (judgingReads && !taken)
                 *judgingReads = reads.Take();
             taken = true;
         };
-        int result = engine->MettreAJour(*web, listText, installed, wanted);
-        receiver.onProgress = nullptr;
+        int result = m_engine->MettreAJour(*m_web, m_listText, installed, wanted);
+        m_receiver.onProgress = nullptr;
         if (judgingReads && !taken)
             *judgingReads = reads.Take();
         return result;
@@ -130,7 +126,7 @@ protected:
     std::vector<ReceivedRecord> ReadErrors() const
     {
         std::vector<ReceivedRecord> errors;
-        for (const ReceivedRecord& r : report.records) {
+        for (const ReceivedRecord& r : m_report.records) {
             if (r.kind == ReportKind::FileReadError)
                 errors.push_back(r);
         }
@@ -144,7 +140,7 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
     // ListedWithOtherMd5 files are locked too: reading one would report it.
     const State pattern[] = {Current, Unreadable, ChangedOnDisk, Current,
                              ListedWithOtherMd5, Missing, Unreadable};
-    const int files = 35;
+    const int kFiles = 35;
     auto nameOf = [](int i) { return "f" + std::to_string(100 + i) + ".dat"; };
     auto contentOf = [](int i) {
         return std::string(40000 + 997 * i, static_cast<char>('a' + i % 26)) + std::to_string(i);
@@ -152,28 +148,28 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
     auto stateOf = [&](int i) { return pattern[i % std::size(pattern)]; };
 
     std::vector<CString> locked;
-    for (int i = 0; i < files; ++i) {
-        server.Publish(nameOf(i), contentOf(i));
-        WriteBytes(appDir / nameOf(i), contentOf(i));
+    for (int i = 0; i < kFiles; ++i) {
+        m_server.Publish(nameOf(i), contentOf(i));
+        WriteBytes(m_appDir / nameOf(i), contentOf(i));
         if (stateOf(i) == Unreadable || stateOf(i) == ListedWithOtherMd5)
             locked.push_back(PathOf(nameOf(i)));
     }
     const std::vector<FileEntry> listed = Listed();
-    ASSERT_EQ(listed.size(), static_cast<std::size_t>(files));
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(kFiles));
     LockedFiles lockedFiles(locked);
 
     std::vector<RecordKey> firstRecords;
     std::vector<std::string> firstDownloads;
-    for (const char* threads : threadCounts) {
+    for (const char* threads : kThreadCounts) {
         SCOPED_TRACE(std::string(threads) + " threads");
         // The installation as it was, files repaired by the last call spoilt again.
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;
-        for (int i = 0; i < files; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
             if (stateOf(i) == ChangedOnDisk)
-                WriteBytes(appDir / nameOf(i), "changed");
+                WriteBytes(m_appDir / nameOf(i), "changed");
             if (stateOf(i) == Missing)
-                fs::remove(appDir / nameOf(i));
+                fs::remove(m_appDir / nameOf(i));
             if (stateOf(i) == ListedWithOtherMd5)
                 installed[i].md5 = Md5("an older content").c_str();
         }
@@ -184,7 +180,7 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
 
         std::vector<ReceivedRecord> readErrors = ReadErrors();
         std::size_t nextError = 0;
-        for (int i = 0; i < files; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
             SCOPED_TRACE(nameOf(i));
             const State state = stateOf(i);
             EXPECT_EQ(wanted[i].upToDate, state == Current);
@@ -202,11 +198,11 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
         EXPECT_EQ(nextError, readErrors.size()); // no other file reported unreadable
 
         // Everything else that was reported, and fetched, in the same order.
-        if (threads == threadCounts[0]) {
-            firstRecords = Keys(report.records);
+        if (threads == kThreadCounts[0]) {
+            firstRecords = Keys(m_report.records);
             firstDownloads = Downloads();
         } else {
-            EXPECT_EQ(Keys(report.records), firstRecords);
+            EXPECT_EQ(Keys(m_report.records), firstRecords);
             EXPECT_EQ(Downloads(), firstDownloads);
         }
     }
@@ -215,8 +211,8 @@ TEST_F(JudgingTest, SameDecisionsAndReportsInTheSameOrderWithOneThreadAndSeveral
 TEST_F(JudgingTest, FileThatTheJudgingDoesNotCheckIsNotRead)
 {
     // The file on disk is locked: a read of it would be reported.
-    server.Publish("a.dat", "content");
-    WriteBytes(appDir / "a.dat", "content");
+    m_server.Publish("a.dat", "content");
+    WriteBytes(m_appDir / "a.dat", "content");
     const std::vector<FileEntry> listed = Listed();
     LockedFiles lockedFile({PathOf("a.dat")});
 
@@ -238,7 +234,7 @@ TEST_F(JudgingTest, FileThatTheJudgingDoesNotCheckIsNotRead)
         {"always downloaded", true, false, false, true, false, false},
     };
     for (const Case& c : cases) {
-        for (const char* threads : threadCounts) {
+        for (const char* threads : kThreadCounts) {
             SCOPED_TRACE(std::string(c.what) + ", " + threads + " threads");
             std::vector<FileEntry> wanted = listed;
             std::vector<FileEntry> installed;
@@ -260,13 +256,13 @@ TEST_F(JudgingTest, FileThatTheJudgingDoesNotCheckIsNotRead)
 
 TEST_F(JudgingTest, FileCheckedAgainIsReadOnceAndEachFailedCheckIsReported)
 {
-    server.Publish("a.dat", "content");
-    WriteBytes(appDir / "a.dat", "content");
+    m_server.Publish("a.dat", "content");
+    WriteBytes(m_appDir / "a.dat", "content");
     // The list names the file twice, and so did the last one.
     std::vector<FileEntry> listed = Listed();
     listed.push_back(listed[0]);
 
-    for (const char* threads : threadCounts) {
+    for (const char* threads : kThreadCounts) {
         SCOPED_TRACE(std::string(threads) + " threads");
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;
@@ -275,12 +271,12 @@ TEST_F(JudgingTest, FileCheckedAgainIsReadOnceAndEachFailedCheckIsReported)
         EXPECT_EQ(reads["a.dat"], 1);
         EXPECT_EQ(UpToDateFlags(wanted), (std::vector<bool>{true, true}));
         EXPECT_EQ(UpToDateFlags(installed), (std::vector<bool>{true, true}));
-        EXPECT_TRUE(report.records.empty());
+        EXPECT_TRUE(m_report.records.empty());
     }
 
     // Locked, it is reported by each check, each time with its exception.
     LockedFiles lockedFile({PathOf("a.dat")});
-    for (const char* threads : threadCounts) {
+    for (const char* threads : kThreadCounts) {
         SCOPED_TRACE(std::string(threads) + " threads, locked");
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;
@@ -302,8 +298,8 @@ TEST_F(JudgingTest, NamesOfOneFileInOtherLetterCasesAreJudgedAlike)
     // opens it for one reader at a time: these names must not be read at
     // once.
     const std::string content(4 << 20, 'x');
-    server.Publish("big.dat", content);
-    WriteBytes(appDir / "big.dat", content);
+    m_server.Publish("big.dat", content);
+    WriteBytes(m_appDir / "big.dat", content);
     std::vector<FileEntry> listed = Listed();
     for (const wchar_t* name : {L"BIG.dat", L"Big.Dat", L"bIG.DAT", L"big.DAT", L"BiG.dAt",
                                 L"bIg.DaT", L"BIG.DAT"}) {
@@ -311,14 +307,15 @@ TEST_F(JudgingTest, NamesOfOneFileInOtherLetterCasesAreJudgedAlike)
         listed.back().name = name;
     }
 
-    for (const char* threads : threadCounts) {
+    for (const char* threads : kThreadCounts) {
         SCOPED_TRACE(std::string(threads) + " threads");
         std::vector<FileEntry> wanted = listed;
         std::vector<FileEntry> installed = listed;
         EXPECT_EQ(Replace(threads, installed, wanted), UpdateResult::UpToDate);
         EXPECT_EQ(UpToDateFlags(wanted), std::vector<bool>(listed.size(), true));
-        EXPECT_TRUE(report.records.empty());
+        EXPECT_TRUE(m_report.records.empty());
     }
 }
 
 } // namespace
+} // namespace velk::test

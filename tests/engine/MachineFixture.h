@@ -3,15 +3,15 @@
 // shell folders of the shortcuts, all in a folder beside the application
 // folder (the clean-up never sees them).
 //
-// The stand-ins are shell scripts that append one block to "<script>.txt" at
-// each start ("run", "cwd=...", one "arg=..." per argument) and change the
-// registry file as the real programs would: msiexec by appending the .reg
-// text it was made with, regsvr32 by registering its "/s" argument as the
-// server of one class in the 32-bit view.
+// The stand-ins are shell scripts that record each start (RecordingLines)
+// and change the registry file as the real programs would: msiexec by
+// appending the .reg text it was made with, regsvr32 by registering its
+// "/s" argument as the server of one class in the 32-bit view.
 #pragma once
 
 #include "platform/afx/afx.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/StandIns.h"
 #include "tests/common/WindowsPaths.h"
 #include "tests/engine/UpdateRunFixture.h"
 
@@ -45,16 +45,6 @@ inline std::string ServerSection(const std::string& clsid, const std::string& se
            escaped + "\"\r\n";
 }
 
-// Shell lines that record this start of the script.
-inline std::string RecordingLines()
-{
-    return "{\n"
-           "  echo run\n"
-           "  printf 'cwd=%s\\n' \"$(pwd)\"\n"
-           "  for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n"
-           "} >> \"$0.txt\"\n";
-}
-
 // The start of a stand-in: its own search path (the fixture's finds no
 // host program), then its record of this start.
 inline std::string RecordingPrologue()
@@ -81,34 +71,6 @@ inline std::string Regsvr32Script(const std::string& clsid, bool registers = tru
                     "printf '\\r\\n[HKEY_CLASSES_ROOT\\\\WOW6432Node\\\\CLSID\\\\%s\\\\InprocServer32]"
                     "\\r\\n@=\"%s\"\\r\\n' '" +
                     clsid + "' \"$server\" >> \"$VELK_REGISTRY_FILE\"\nexit 0\n";
-}
-
-// One start of a stand-in, as it recorded it.
-struct StandInRun {
-    std::string cwd;
-    std::vector<std::string> arguments;
-};
-
-// Every start recorded next to the stand-in at `script`, in order.
-inline std::vector<StandInRun> RunsOf(const std::filesystem::path& script)
-{
-    std::vector<StandInRun> runs;
-    std::string text = ReadBytes(script.string() + ".txt");
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line == "run")
-            runs.emplace_back();
-        else if (!runs.empty() && line.rfind("cwd=", 0) == 0)
-            runs.back().cwd = line.substr(4);
-        else if (!runs.empty() && line.rfind("arg=", 0) == 0)
-            runs.back().arguments.push_back(line.substr(4));
-    }
-    return runs;
 }
 
 // A shortcut at `link` pointing at `target`, written with the platform's
@@ -166,33 +128,34 @@ protected:
     void SetUp() override
     {
         UpdateRunFixture::SetUp();
-        machine = appDir.parent_path() / (appDir.filename().string() + "-machine");
-        std::filesystem::remove_all(machine);
-        windows = machine / "Windows";
-        systemFolder = windows / "SysWOW64";
-        registryFile = machine / "registry.reg";
-        publicDesktop = machine / "Public" / "Desktop";
-        userDesktop = machine / "User" / "Desktop";
-        commonPrograms = machine / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs";
-        roaming = machine / "User" / "AppData" / "Roaming";
-        programs = roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs";
-        quickLaunch = roaming / "Microsoft" / "Internet Explorer" / "Quick Launch";
-        hostPrograms = machine / "bin";
-        for (const auto& folder : {systemFolder, windows / "System32", publicDesktop, userDesktop,
-                                   commonPrograms, programs, quickLaunch, hostPrograms})
+        m_machine = m_appDir.parent_path() / (m_appDir.filename().string() + "-machine");
+        std::filesystem::remove_all(m_machine);
+        m_windows = m_machine / "Windows";
+        m_systemFolder = m_windows / "SysWOW64";
+        m_registryFile = m_machine / "registry.reg";
+        m_publicDesktop = m_machine / "Public" / "Desktop";
+        m_userDesktop = m_machine / "User" / "Desktop";
+        m_commonPrograms = m_machine / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs";
+        m_roaming = m_machine / "User" / "AppData" / "Roaming";
+        m_programs = m_roaming / "Microsoft" / "Windows" / "Start Menu" / "Programs";
+        m_quickLaunch = m_roaming / "Microsoft" / "Internet Explorer" / "Quick Launch";
+        m_hostPrograms = m_machine / "bin";
+        for (const auto& folder :
+             {m_systemFolder, m_windows / "System32", m_publicDesktop, m_userDesktop,
+              m_commonPrograms, m_programs, m_quickLaunch, m_hostPrograms})
             std::filesystem::create_directories(folder);
         WriteRegistry("");
 
-        const std::string windowsText = windows.string();
-        const std::string registryText = registryFile.string();
-        const std::string publicText = (machine / "Public").string();
-        const std::string userText = (machine / "User").string();
-        const std::string programDataText = (machine / "ProgramData").string();
-        const std::string roamingText = roaming.string();
-        const std::string pathText = hostPrograms.string();
+        const std::string windowsText = m_windows.string();
+        const std::string registryText = m_registryFile.string();
+        const std::string publicText = (m_machine / "Public").string();
+        const std::string userText = (m_machine / "User").string();
+        const std::string programDataText = (m_machine / "ProgramData").string();
+        const std::string roamingText = m_roaming.string();
+        const std::string pathText = m_hostPrograms.string();
         // Programs are found in the system folder only, never on the host
         // (where Wine may put an msiexec and a regsvr32).
-        env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
+        m_env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
             {"SystemRoot", windowsText.c_str()},
             {"PATH", pathText.c_str()},
             {"VELK_REGISTRY_FILE", registryText.c_str()},
@@ -204,28 +167,28 @@ protected:
 
     void TearDown() override
     {
-        env.reset();
+        m_env.reset();
         std::error_code ignored;
-        std::filesystem::remove_all(machine, ignored);
+        std::filesystem::remove_all(m_machine, ignored);
         UpdateRunFixture::TearDown();
     }
 
     // The registry becomes the header and `sections`.
     void WriteRegistry(const std::string& sections)
     {
-        WriteBytes(registryFile, kRegistryHeader + sections);
+        WriteBytes(m_registryFile, kRegistryHeader + sections);
     }
 
     void AppendRegistry(const std::string& sections)
     {
-        WriteRegistry(ReadBytes(registryFile).substr(std::string(kRegistryHeader).size()) +
+        WriteRegistry(ReadBytes(m_registryFile).substr(std::string(kRegistryHeader).size()) +
                       "\r\n" + sections);
     }
 
     // A stand-in program in the system folder.
     std::filesystem::path InstallStandIn(const std::string& name, const std::string& script)
     {
-        std::filesystem::path path = systemFolder / name;
+        std::filesystem::path path = m_systemFolder / name;
         WriteBytes(path, script);
         std::filesystem::permissions(path, std::filesystem::perms::owner_all |
                                                std::filesystem::perms::group_read |
@@ -233,18 +196,18 @@ protected:
         return path;
     }
 
-    std::filesystem::path machine;
-    std::filesystem::path windows;
-    std::filesystem::path systemFolder;
-    std::filesystem::path registryFile;
-    std::filesystem::path publicDesktop;
-    std::filesystem::path userDesktop;
-    std::filesystem::path commonPrograms;
-    std::filesystem::path roaming;
-    std::filesystem::path programs;
-    std::filesystem::path quickLaunch;
-    std::filesystem::path hostPrograms;   // the search path: an empty folder
-    std::unique_ptr<ScopedEnv> env;
+    std::filesystem::path m_machine;
+    std::filesystem::path m_windows;
+    std::filesystem::path m_systemFolder;
+    std::filesystem::path m_registryFile;
+    std::filesystem::path m_publicDesktop;
+    std::filesystem::path m_userDesktop;
+    std::filesystem::path m_commonPrograms;
+    std::filesystem::path m_roaming;
+    std::filesystem::path m_programs;
+    std::filesystem::path m_quickLaunch;
+    std::filesystem::path m_hostPrograms;   // the search path: an empty folder
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 } // namespace velk::test

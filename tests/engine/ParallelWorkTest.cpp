@@ -14,9 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace velk::test {
 namespace {
-
-using velk::test::ScopedEnv;
 
 TEST(WorkerThreadCount, TakesAWholeNumberFromTheEnvironmentElseTheMachinesCount)
 {
@@ -97,3 +96,4 @@ TEST(RunInParallel, RethrowsTheFirstFailureOnceEveryThreadHasEnded)
 }
 
 } // namespace
+} // namespace velk::test

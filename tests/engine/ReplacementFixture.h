@@ -68,40 +68,40 @@ protected:
     void SetUp() override
     {
         UpdateRunFixture::SetUp();
-        engine = std::make_unique<CSoftwareUpdater>(&params, &receiver);
-        web = std::make_unique<CMAJWeb>(params.userName, params.password, params.software,
-                                        &receiver);
+        m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_receiver);
+        m_web = std::make_unique<CMAJWeb>(m_params.userName, m_params.password, m_params.software,
+                                        &m_receiver);
     }
 
     void TearDown() override
     {
-        EXPECT_EQ(receiver.callsFromOtherThreads, 0) << "reports from another thread";
+        EXPECT_EQ(m_receiver.callsFromOtherThreads, 0) << "reports from another thread";
         UpdateRunFixture::TearDown();
     }
 
-    // The server's list as it is now: its text (listText) and its entries.
+    // The server's list as it is now: its text (m_listText) and its entries.
     std::vector<FileEntry> Listed()
     {
-        listText.clear();
-        EXPECT_TRUE(web->GetVersionXML(listText));
+        m_listText.clear();
+        EXPECT_TRUE(m_web->GetVersionXML(m_listText));
         tinyxml2::XMLDocument document;
-        EXPECT_EQ(document.Parse(listText.c_str()), tinyxml2::XML_SUCCESS);
+        EXPECT_EQ(document.Parse(m_listText.c_str()), tinyxml2::XML_SUCCESS);
         std::vector<FileEntry> list;
-        EXPECT_TRUE(engine->ReadFileList(document, list, nullptr));
+        EXPECT_TRUE(m_engine->ReadFileList(document, list, nullptr));
         return list;
     }
 
     // The file's path in the application folder.
     CString PathOf(const std::string& name) const
     {
-        return CombinePath(params.applicationFolder, CString(name.c_str()));
+        return CombinePath(m_params.applicationFolder, CString(name.c_str()));
     }
 
-    RecordingReport report;
-    SameThreadReport receiver{report};
-    std::unique_ptr<CSoftwareUpdater> engine;
-    std::unique_ptr<CMAJWeb> web;
-    std::string listText;
+    RecordingReport m_report;
+    SameThreadReport m_receiver{m_report};
+    std::unique_ptr<CSoftwareUpdater> m_engine;
+    std::unique_ptr<CMAJWeb> m_web;
+    std::string m_listText;
 };
 
 } // namespace velk::test

@@ -6,19 +6,17 @@
 
 #include <utility>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::WriteBytes;
 
-class ReplacementResultTest : public velk::test::ReplacementFixture {};
+class ReplacementResultTest : public ReplacementFixture {};
 
 TEST_F(ReplacementResultTest, UpdatedOnlyWhenAFileWasFetchedOrTheBytesToFetchWereAboveZero)
 {
-    server.Publish("Thumbs.db", "thumbnails");
-    server.Publish("a.txt", "content");
+    m_server.Publish("Thumbs.db", "thumbnails");
+    m_server.Publish("a.txt", "content");
     struct Case {
         const char* what;
         int thumbsSize;     // "taillegz" of Thumbs.db, which is not current
@@ -34,8 +32,8 @@ TEST_F(ReplacementResultTest, UpdatedOnlyWhenAFileWasFetchedOrTheBytesToFetchWer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(appDir / "a.txt", c.aChanged ? "changed" : "content");
-        fs::remove(appDir / "version.xml");
+        WriteBytes(m_appDir / "a.txt", c.aChanged ? "changed" : "content");
+        fs::remove(m_appDir / "version.xml");
         std::vector<FileEntry> wanted = Listed();
         ASSERT_EQ(wanted.size(), 2u);
         std::vector<FileEntry> installed = wanted;
@@ -43,24 +41,25 @@ TEST_F(ReplacementResultTest, UpdatedOnlyWhenAFileWasFetchedOrTheBytesToFetchWer
         ASSERT_EQ(installed[0].name, L"a.txt");
         wanted[0].compressedSize = c.thumbsSize;
         wanted[1].compressedSize = c.aSize;
-        report.progress.clear();
-        server.ClearLog();
+        m_report.progress.clear();
+        m_server.ClearLog();
 
-        EXPECT_EQ(engine->MettreAJour(*web, listText, installed, wanted), c.result);
+        EXPECT_EQ(m_engine->MettreAJour(*m_web, m_listText, installed, wanted), c.result);
         using Md5s = std::vector<std::string>;
         EXPECT_EQ(Downloads(), c.aFetched ? Md5s{Md5("content")} : Md5s{});
-        EXPECT_FALSE(fs::exists(appDir / "Thumbs.db"));
-        EXPECT_EQ(ReadBytes(appDir / "version.xml"), listText);
+        EXPECT_FALSE(fs::exists(m_appDir / "Thumbs.db"));
+        EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), m_listText);
         // A phase of the bytes to fetch opens first, when there are any.
         const int total = c.thumbsSize + (c.aChanged ? c.aSize : 0);
         if (total > 0) {
-            ASSERT_FALSE(report.progress.empty());
-            EXPECT_EQ(report.progress.front(), std::make_pair(0, total));
+            ASSERT_FALSE(m_report.progress.empty());
+            EXPECT_EQ(m_report.progress.front(), std::make_pair(0, total));
         } else if (!c.aFetched) {
-            EXPECT_TRUE(report.progress.empty());
+            EXPECT_TRUE(m_report.progress.empty());
         }
     }
-    EXPECT_TRUE(report.Problems().empty());
+    EXPECT_TRUE(m_report.Problems().empty());
 }
 
 } // namespace
+} // namespace velk::test

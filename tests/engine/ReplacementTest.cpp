@@ -7,30 +7,26 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-const char md5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
+const char kMd5OfNothing[] = "d41d8cd98f00b204e9800998ecf8427e";
 
-class ReplacementTest : public velk::test::ReplacementFixture {
+class ReplacementTest : public ReplacementFixture {
 protected:
     // MettreAJour over the list text last read, with the server log cleared.
     int Replace(std::vector<FileEntry>& installed, std::vector<FileEntry>& wanted)
     {
-        server.ClearLog();
-        return engine->MettreAJour(*web, listText, installed, wanted);
+        m_server.ClearLog();
+        return m_engine->MettreAJour(*m_web, m_listText, installed, wanted);
     }
 };
 
 TEST_F(ReplacementTest, AlwaysDownloadFetchesOnEveryCall)
 {
-    server.Publish("a.txt", "content");
-    WriteBytes(appDir / "a.txt", "content");
+    m_server.Publish("a.txt", "content");
+    WriteBytes(m_appDir / "a.txt", "content");
     std::vector<FileEntry> wanted = Listed();
     std::vector<FileEntry> installed = wanted;
 
@@ -47,12 +43,12 @@ TEST_F(ReplacementTest, AlwaysDownloadFetchesOnEveryCall)
         EXPECT_FALSE(wanted[0].upToDate);
         EXPECT_FALSE(installed[0].upToDate); // no installed entry is flagged for it
     }
-    EXPECT_TRUE(report.Problems().empty());
+    EXPECT_TRUE(m_report.Problems().empty());
 }
 
 TEST_F(ReplacementTest, NoChecksumKeepsWhatIsOnDisk)
 {
-    server.Publish("a.txt", "content");
+    m_server.Publish("a.txt", "content");
     struct Case {
         const char* what;
         bool noChecksum;
@@ -67,9 +63,9 @@ TEST_F(ReplacementTest, NoChecksumKeepsWhatIsOnDisk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(appDir / "a.txt");
+        fs::remove(m_appDir / "a.txt");
         if (c.onDisk)
-            WriteBytes(appDir / "a.txt", c.onDisk);
+            WriteBytes(m_appDir / "a.txt", c.onDisk);
         std::vector<FileEntry> wanted = Listed();
         std::vector<FileEntry> installed = wanted;
         if (c.installedMd5Differs)
@@ -81,13 +77,13 @@ TEST_F(ReplacementTest, NoChecksumKeepsWhatIsOnDisk)
         EXPECT_EQ(Downloads().size(), c.downloaded ? 1u : 0u);
         EXPECT_EQ(wanted[0].upToDate, !c.downloaded);
         EXPECT_TRUE(installed[0].upToDate);
-        EXPECT_EQ(ReadBytes(appDir / "a.txt"), c.downloaded ? "content" : c.onDisk);
+        EXPECT_EQ(ReadBytes(m_appDir / "a.txt"), c.downloaded ? "content" : c.onDisk);
     }
 }
 
 TEST_F(ReplacementTest, StandardFileWithoutInstalledEntryIsJudgedOnDisk)
 {
-    server.Publish("std.dll", "standard");
+    m_server.Publish("std.dll", "standard");
     struct Case {
         const char* what;
         bool standardFile;
@@ -104,9 +100,9 @@ TEST_F(ReplacementTest, StandardFileWithoutInstalledEntryIsJudgedOnDisk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(appDir / "std.dll");
+        fs::remove(m_appDir / "std.dll");
         if (c.onDisk)
-            WriteBytes(appDir / "std.dll", c.onDisk);
+            WriteBytes(m_appDir / "std.dll", c.onDisk);
         std::vector<FileEntry> wanted = Listed();
         std::vector<FileEntry> installed;
         wanted[0].standardFile = c.standardFile;
@@ -116,14 +112,14 @@ TEST_F(ReplacementTest, StandardFileWithoutInstalledEntryIsJudgedOnDisk)
                   c.downloaded ? UpdateResult::Updated : UpdateResult::UpToDate);
         EXPECT_EQ(Downloads().size(), c.downloaded ? 1u : 0u);
         EXPECT_EQ(wanted[0].upToDate, !c.downloaded);
-        EXPECT_EQ(ReadBytes(appDir / "std.dll"), c.downloaded ? "standard" : c.onDisk);
+        EXPECT_EQ(ReadBytes(m_appDir / "std.dll"), c.downloaded ? "standard" : c.onDisk);
     }
-    EXPECT_TRUE(report.Problems().empty());
+    EXPECT_TRUE(m_report.Problems().empty());
 }
 
 TEST_F(ReplacementTest, DuplicatedInstalledEntryIsJudgedTwice)
 {
-    server.Publish("a.txt", "content");
+    m_server.Publish("a.txt", "content");
     struct Case {
         const char* what;
         bool firstRight;
@@ -137,7 +133,7 @@ TEST_F(ReplacementTest, DuplicatedInstalledEntryIsJudgedTwice)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(appDir / "a.txt", "content");
+        WriteBytes(m_appDir / "a.txt", "content");
         std::vector<FileEntry> wanted = Listed();
         std::vector<FileEntry> installed = {wanted[0], wanted[0]};
         if (!c.firstRight)
@@ -156,15 +152,15 @@ TEST_F(ReplacementTest, DuplicatedInstalledEntryIsJudgedTwice)
 
 TEST_F(ReplacementTest, FileLockedByAnotherProcessIsReportedAndItsDownloadFails)
 {
-    server.Publish("a.txt", "content");
-    server.Publish("b.txt", "other");
-    WriteBytes(appDir / "a.txt", "content");
+    m_server.Publish("a.txt", "content");
+    m_server.Publish("b.txt", "other");
+    WriteBytes(m_appDir / "a.txt", "content");
     std::vector<FileEntry> wanted = Listed();
     std::vector<FileEntry> installed = wanted;
     CString lockedPath = PathOf("a.txt");
 
     CFile held; // opened, exclusively, in the child only
-    velk::test::ForkedChild child([&] {
+    ForkedChild child([&] {
         CFileException error;
         return held.Open(lockedPath, CFile::modeRead, &error) ? DWORD{0} : DWORD{1};
     });
@@ -174,10 +170,10 @@ TEST_F(ReplacementTest, FileLockedByAnotherProcessIsReportedAndItsDownloadFails)
     // The locked file was fetched but could not be written; the other one
     // was missing and is in place.
     EXPECT_THAT(Downloads(), ::testing::UnorderedElementsAre(Md5("content"), Md5("other")));
-    EXPECT_EQ(ReadBytes(appDir / "b.txt"), "other");
-    EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+    EXPECT_EQ(ReadBytes(m_appDir / "b.txt"), "other");
+    EXPECT_FALSE(fs::exists(m_appDir / "version.xml"));
 
-    std::vector<ReceivedRecord> problems = report.Problems();
+    std::vector<ReceivedRecord> problems = m_report.Problems();
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].kind, ReportKind::FileReadError);
     EXPECT_EQ(problems[0].data, lockedPath);
@@ -192,40 +188,40 @@ TEST_F(ReplacementTest, FileLockedByAnotherProcessIsReportedAndItsDownloadFails)
     for (FileEntry& e : wanted)
         e.upToDate = false;
     EXPECT_EQ(Replace(installed, wanted), UpdateResult::UpToDate);
-    EXPECT_EQ(ReadBytes(appDir / "version.xml"), listText);
+    EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), m_listText);
 }
 
 TEST_F(ReplacementTest, EmptyFileIsJudgedByTheMd5OfNoBytes)
 {
-    server.Publish("empty.dat", "");
-    server.Publish("full.dat", "x");
-    WriteBytes(appDir / "empty.dat", "");
-    WriteBytes(appDir / "full.dat", "");
+    m_server.Publish("empty.dat", "");
+    m_server.Publish("full.dat", "x");
+    WriteBytes(m_appDir / "empty.dat", "");
+    WriteBytes(m_appDir / "full.dat", "");
     std::vector<FileEntry> wanted = Listed();
     std::vector<FileEntry> installed = wanted;
     ASSERT_EQ(wanted.size(), 2u);
     ASSERT_EQ(wanted[0].name, L"empty.dat");
-    EXPECT_EQ(wanted[0].md5, md5OfNothing);
+    EXPECT_EQ(wanted[0].md5, kMd5OfNothing);
 
     EXPECT_EQ(Replace(installed, wanted), UpdateResult::Updated);
     EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5("x")}));
     EXPECT_TRUE(wanted[0].upToDate);
-    EXPECT_EQ(ReadBytes(appDir / "full.dat"), "x");
-    EXPECT_TRUE(report.Problems().empty());
+    EXPECT_EQ(ReadBytes(m_appDir / "full.dat"), "x");
+    EXPECT_TRUE(m_report.Problems().empty());
 }
 
 TEST_F(ReplacementTest, ReadOnlyLocalListIsAFileCreateError)
 {
-    server.Publish("a.txt", "content");
-    WriteBytes(appDir / "a.txt", "content");
-    WriteBytes(appDir / "version.xml", "old list");
-    velk::test::MakeReadOnly(appDir / "version.xml");
+    m_server.Publish("a.txt", "content");
+    WriteBytes(m_appDir / "a.txt", "content");
+    WriteBytes(m_appDir / "version.xml", "old list");
+    MakeReadOnly(m_appDir / "version.xml");
     std::vector<FileEntry> wanted = Listed();
     std::vector<FileEntry> installed = wanted;
 
     EXPECT_EQ(Replace(installed, wanted), UpdateResult::FileUpdateError);
-    EXPECT_EQ(ReadBytes(appDir / "version.xml"), "old list");
-    std::vector<ReceivedRecord> problems = report.Problems();
+    EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), "old list");
+    std::vector<ReceivedRecord> problems = m_report.Problems();
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, ReportKind::FileCreateError);
     EXPECT_EQ(problems[0].data, PathOf("version.xml"));
@@ -235,8 +231,8 @@ TEST_F(ReplacementTest, ReadOnlyLocalListIsAFileCreateError)
 
 TEST_F(ReplacementTest, Md5CheckOfAFileOnDisk)
 {
-    WriteBytes(appDir / "a.bin", std::string("ab\0c", 4));
-    WriteBytes(appDir / "empty.bin", "");
+    WriteBytes(m_appDir / "a.bin", std::string("ab\0c", 4));
+    WriteBytes(m_appDir / "empty.bin", "");
     std::string ab0c = Md5(std::string("ab\0c", 4));
     CString upper = CString(ab0c.c_str());
     upper.MakeUpper();
@@ -247,22 +243,22 @@ TEST_F(ReplacementTest, Md5CheckOfAFileOnDisk)
     } cases[] = {
         {"a.bin", CString(ab0c.c_str()), true},
         {"a.bin", upper, false}, // exact comparison
-        {"a.bin", CString(md5OfNothing), false},
-        {"empty.bin", CString(md5OfNothing), true},
+        {"a.bin", CString(kMd5OfNothing), false},
+        {"empty.bin", CString(kMd5OfNothing), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::string content = "kept:";
-        EXPECT_EQ(engine->VerifyFileMD5Buffered(PathOf(c.file), c.md5, content), c.matches);
-        EXPECT_EQ(content, "kept:" + ReadBytes(appDir / c.file)); // appended, mismatch or not
-        EXPECT_EQ(engine->VerifyFileMD5(PathOf(c.file), c.md5), c.matches);
+        EXPECT_EQ(m_engine->VerifyFileMD5Buffered(PathOf(c.file), c.md5, content), c.matches);
+        EXPECT_EQ(content, "kept:" + ReadBytes(m_appDir / c.file)); // appended, mismatch or not
+        EXPECT_EQ(m_engine->VerifyFileMD5(PathOf(c.file), c.md5), c.matches);
     }
-    EXPECT_TRUE(report.Problems().empty()); // a mismatch is nobody's report here
+    EXPECT_TRUE(m_report.Problems().empty()); // a mismatch is nobody's report here
 
     std::string content = "kept:";
-    EXPECT_FALSE(engine->VerifyFileMD5Buffered(PathOf("missing.bin"), CString(md5OfNothing), content));
+    EXPECT_FALSE(m_engine->VerifyFileMD5Buffered(PathOf("missing.bin"), CString(kMd5OfNothing), content));
     EXPECT_EQ(content, "kept:");
-    std::vector<ReceivedRecord> problems = report.Problems();
+    std::vector<ReceivedRecord> problems = m_report.Problems();
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, ReportKind::FileReadError);
     EXPECT_EQ(problems[0].data, PathOf("missing.bin"));
@@ -270,3 +266,4 @@ TEST_F(ReplacementTest, Md5CheckOfAFileOnDisk)
 }
 
 } // namespace
+} // namespace velk::test

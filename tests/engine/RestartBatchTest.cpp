@@ -5,14 +5,11 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-class RestartBatchTest : public velk::test::UpdateRunFixture {};
+class RestartBatchTest : public UpdateRunFixture {};
 
 TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
 {
@@ -60,70 +57,71 @@ TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
          "\"@(1).exe\" tester secret VELK Velk.exe \r\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(velk::test::CStringToUtf8(CString(c.base) + L" " + c.userName + L" " + c.password));
-        params.userName = c.userName;
-        params.password = c.password;
-        params.options = c.options;
+        SCOPED_TRACE(CStringToUtf8(CString(c.base) + L" " + c.userName + L" " + c.password));
+        m_params.userName = c.userName;
+        m_params.password = c.password;
+        m_params.options = c.options;
         const CString base = c.base;
         const CString files[3] = {base + L".bak", base + L".exe", base + L".tmp"};
-        WriteBytes(appDir / velk::test::CStringToUtf8(files[1]), "old");
+        WriteBytes(m_appDir / CStringToUtf8(files[1]), "old");
         RecordingReport report;
-        CSoftwareUpdater engine(&params, &report);
-        const CString path = params.applicationFolder + L"\\update.bat";
+        CSoftwareUpdater engine(&m_params, &report);
+        const CString path = m_params.applicationFolder + L"\\update.bat";
         ASSERT_TRUE(engine.WriteRestartBatch(path, files, true, false));
-        EXPECT_EQ(ReadBytes(appDir / "update.bat"), "echo off\r\n"
+        EXPECT_EQ(ReadBytes(m_appDir / "update.bat"), "echo off\r\n"
                                                     "PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n" +
                                                         c.moves + c.relaunch + "EXIT");
-        fs::remove(appDir / velk::test::CStringToUtf8(files[1]));
+        fs::remove(m_appDir / CStringToUtf8(files[1]));
     }
 }
 
 TEST_F(RestartBatchTest, ASwapThatDidNotHappenIsReportedOnceAndNotStartedAgain)
 {
-    const std::string updater = "MZ new updater";
-    server.PublishExtra("SolmereVUZ.exe", updater);
-    WriteBytes(appDir / "SolmereVUZ.exe", "MZ old updater");
+    const std::string kUpdater = "MZ new updater";
+    m_server.PublishExtra("SolmereVUZ.exe", kUpdater);
+    WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
 
     // The first run downloads the new updater and hands over "update.bat".
     RecordingReport first;
     EXPECT_EQ(Run(first), UpdateResult::Updated);
     ASSERT_EQ(first.batchFiles.size(), 1u);
-    ASSERT_EQ(ReadBytes(appDir / "SolmereVUZ.tmp"), updater);
+    ASSERT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), kUpdater);
 
     // Its moves failed: the run it started finds the ".tmp" still waiting.
-    server.ClearLog();
-    fs::remove(appDir / "update.bat");
+    m_server.ClearLog();
+    fs::remove(m_appDir / "update.bat");
     RecordingReport relaunched;
     EXPECT_EQ(Run(relaunched), UpdateResult::FileUpdateError);
     EXPECT_TRUE(relaunched.batchFiles.empty());
-    EXPECT_FALSE(fs::exists(appDir / "update.bat"));
+    EXPECT_FALSE(fs::exists(m_appDir / "update.bat"));
     EXPECT_TRUE(Downloads().empty());
     ASSERT_EQ(relaunched.Problems().size(), 1u);
     EXPECT_EQ(relaunched.Problems()[0].kind, ReportKind::FileCreateError);
-    EXPECT_EQ(relaunched.Problems()[0].data, params.applicationFolder + L"\\SolmereVUZ.exe");
+    EXPECT_EQ(relaunched.Problems()[0].data, m_params.applicationFolder + L"\\SolmereVUZ.exe");
     EXPECT_EQ(relaunched.Steps().back(), L"Erreur de CheckSelfUpdate");
-    EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
-    EXPECT_EQ(ReadBytes(appDir / "SolmereVUZ.exe"), "MZ old updater");
+    EXPECT_FALSE(fs::exists(m_appDir / "SolmereVUZ.tmp"));
+    EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.exe"), "MZ old updater");
 
     // The next run that the user starts tries once more.
     RecordingReport again;
     EXPECT_EQ(Run(again), UpdateResult::Updated);
     EXPECT_EQ(again.batchFiles.size(), 1u);
-    EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(updater)}));
+    EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(kUpdater)}));
 }
 
 TEST_F(RestartBatchTest, AnOlderTmpIsNoSignOfAFailedSwap)
 {
     // A ".tmp" left from an earlier updater: downloaded over, as ever.
-    const std::string updater = "MZ new updater";
-    server.PublishExtra("SolmereVUZ.exe", updater);
-    WriteBytes(appDir / "SolmereVUZ.exe", "MZ old updater");
-    WriteBytes(appDir / "SolmereVUZ.tmp", "MZ an older download");
+    const std::string kUpdater = "MZ new updater";
+    m_server.PublishExtra("SolmereVUZ.exe", kUpdater);
+    WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
+    WriteBytes(m_appDir / "SolmereVUZ.tmp", "MZ an older download");
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
     EXPECT_EQ(report.batchFiles.size(), 1u);
     EXPECT_TRUE(report.Problems().empty());
-    EXPECT_EQ(ReadBytes(appDir / "SolmereVUZ.tmp"), updater);
+    EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), kUpdater);
 }
 
 } // namespace
+} // namespace velk::test

@@ -18,13 +18,8 @@
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::Not;
-using velk::test::ForkedChild;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 // A rule that answers the "?name" request for `name` as `action` says
@@ -62,13 +57,13 @@ std::vector<ReportKind> KindsOf(const std::vector<ReceivedRecord>& records)
     return kinds;
 }
 
-class RunEdgeCasesTest : public velk::test::MachineFixture {
+class RunEdgeCasesTest : public MachineFixture {
 protected:
     void PublishProduct()
     {
-        server.Publish("readme.txt", "read me\n");
-        server.Publish("Sub\\lib.dll", "library bytes");
-        server.Publish("old.txt", "soon obsolete");
+        m_server.Publish("readme.txt", "read me\n");
+        m_server.Publish("Sub\\lib.dll", "library bytes");
+        m_server.Publish("old.txt", "soon obsolete");
     }
 
     // The steps of a run that ended with its self-update check.
@@ -91,15 +86,15 @@ protected:
     void SetUp() override
     {
         RunEdgeCasesTest::SetUp();
-        appDir /= u8"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
-        fs::create_directories(appDir);
-        fs::current_path(appDir);
-        params.applicationFolder = GetCurrentFolder();
+        m_appDir /= u8"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
+        fs::create_directories(m_appDir);
+        fs::current_path(m_appDir);
+        m_params.applicationFolder = GetCurrentFolder();
     }
 
     void TearDown() override
     {
-        const fs::path top = appDir.parent_path();
+        const fs::path top = m_appDir.parent_path();
         RunEdgeCasesTest::TearDown();
         std::error_code ignored;
         fs::remove_all(top, ignored);
@@ -108,24 +103,24 @@ protected:
 
 TEST_F(CyrillicFolderRunTest, SecondRunFindsNothingToDoAndDeletesWhatTheServerDropped)
 {
-    ASSERT_EQ(params.applicationFolder.Right(10),
+    ASSERT_EQ(m_params.applicationFolder.Right(10),
               CString(L"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435"));
     PublishProduct();
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
+    EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), ServerList());
 
-    server.ClearLog();
+    m_server.ClearLog();
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::UpToDate);
     EXPECT_TRUE(Downloads().empty());
     EXPECT_TRUE(second.Problems().empty());
 
-    server.Remove("old.txt");
+    m_server.Remove("old.txt");
     RecordingReport third;
     EXPECT_EQ(Run(third), UpdateResult::UpToDate);
-    EXPECT_FALSE(fs::exists(appDir / "old.txt"));
-    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
+    EXPECT_FALSE(fs::exists(m_appDir / "old.txt"));
+    EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me\n");
 }
 
 TEST_F(RunEdgeCasesTest, LocalListThatCannotBeParsedCountsAsEmpty)
@@ -133,21 +128,21 @@ TEST_F(RunEdgeCasesTest, LocalListThatCannotBeParsedCountsAsEmpty)
     PublishProduct();
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    server.Remove("old.txt");
+    m_server.Remove("old.txt");
 
     for (const char* text : {"not xml at all <", "<?xml version=\"1.0\"?><other/>", ""}) {
         SCOPED_TRACE(text);
-        WriteBytes(appDir / "version.xml", text);
-        server.ClearLog();
+        WriteBytes(m_appDir / "version.xml", text);
+        m_server.ClearLog();
         RecordingReport report;
         // Every listed file counts as new and is fetched again; nothing is said.
         EXPECT_EQ(Run(report), UpdateResult::Updated);
         EXPECT_EQ(Downloads().size(), 2u);
         EXPECT_TRUE(report.Problems().empty());
-        EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+        EXPECT_EQ(report.Steps(), kFullRunSteps);
         // Without a previous list nothing is known to be obsolete.
-        EXPECT_TRUE(fs::exists(appDir / "old.txt"));
-        EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
+        EXPECT_TRUE(fs::exists(m_appDir / "old.txt"));
+        EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), ServerList());
     }
 }
 
@@ -156,26 +151,26 @@ TEST_F(RunEdgeCasesTest, LocalListHeldByAnotherProcessCountsAsEmptyAndCannotBeRe
     PublishProduct();
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    const std::string previous = ReadBytes(appDir / "version.xml");
-    server.Remove("old.txt");
+    const std::string previous = ReadBytes(m_appDir / "version.xml");
+    m_server.Remove("old.txt");
 
-    const CString listPath = params.applicationFolder + L"\\version.xml";
+    const CString listPath = m_params.applicationFolder + L"\\version.xml";
     ForkedChild holder([&]() -> DWORD {
         HANDLE file = CreateFileW(listPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         return file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     });
     ASSERT_EQ(holder.Result(), 0u);
 
-    server.ClearLog();
+    m_server.ClearLog();
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::FileUpdateError);
     EXPECT_EQ(Downloads().size(), 2u);
     // Only the list's writing is reported; its reading fails silently.
     ASSERT_EQ(KindsOf(report.Problems()), (std::vector<ReportKind>{ReportKind::FileCreateError}));
     EXPECT_EQ(report.Problems()[0].data, listPath);
-    EXPECT_TRUE(fs::exists(appDir / "old.txt"));
+    EXPECT_TRUE(fs::exists(m_appDir / "old.txt"));
     EXPECT_EQ(holder.Wait(), 0);
-    EXPECT_EQ(ReadBytes(appDir / "version.xml"), previous);
+    EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), previous);
 }
 
 // ---------------------------------------------------------------------------
@@ -187,28 +182,25 @@ TEST_F(RunEdgeCasesTest, UnusableUpdaterNameEndsTheRunWithInvalidConfiguration)
     PublishProduct();
     for (const wchar_t* name : {L"", L"Sub\\VelkUpdater", L"Sub/VelkUpdater"}) {
         SCOPED_TRACE(testing::PrintToString(CString(name)));
-        server.ClearLog();
+        m_server.ClearLog();
         auto config = std::make_unique<CVelkUpdateConfig>(Config(), false);
         config->UpdaterFile = name;
         RecordingReport report;
-        CSoftwareUpdater engine(&params, &report);
+        CSoftwareUpdater engine(&m_params, &report);
         engine.SetConfig(std::move(config));
         engine.StartUpdate();
         EXPECT_EQ(report.finishedResults, (std::vector<int>{UpdateResult::InvalidConfiguration}));
-        std::vector<CString> steps = report.Steps();
-        ASSERT_GE(steps.size(), 2u);
-        EXPECT_EQ(steps[steps.size() - 2], L"CheckSelfUpdate");
-        EXPECT_EQ(steps.back(), L"Erreur de CheckSelfUpdate");
+        ExpectFailedAt(report, L"CheckSelfUpdate");
         EXPECT_TRUE(NameLookups().empty());
         EXPECT_TRUE(Downloads().empty());
-        EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
+        EXPECT_FALSE(fs::exists(m_appDir / "readme.txt"));
     }
 }
 
 TEST_F(RunEdgeCasesTest, UpdaterListThatCannotBeFetchedOrReadEndsTheRun)
 {
     PublishProduct();
-    server.PublishExtra("SolmereVUZ.exe", "MZ new updater");
+    m_server.PublishExtra("SolmereVUZ.exe", "MZ new updater");
     const struct {
         const char* title;
         std::string action;
@@ -222,15 +214,15 @@ TEST_F(RunEdgeCasesTest, UpdaterListThatCannotBeFetchedOrReadEndsTheRun)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        server.SetRules(NameRule("SolmereVUZ.exe", c.action));
-        server.ClearLog();
+        m_server.SetRules(NameRule("SolmereVUZ.exe", c.action));
+        m_server.ClearLog();
         RecordingReport report;
         EXPECT_EQ(Run(report), c.result);
         EXPECT_EQ(report.Steps(), StepsEndingInTheSelfUpdate());
         EXPECT_TRUE(Downloads().empty());
         EXPECT_TRUE(report.batchFiles.empty());
-        EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
-        EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
+        EXPECT_FALSE(fs::exists(m_appDir / "SolmereVUZ.tmp"));
+        EXPECT_FALSE(fs::exists(m_appDir / "readme.txt"));
     }
 }
 
@@ -241,25 +233,25 @@ TEST_F(RunEdgeCasesTest, UpdaterListedInAnotherLetterCaseIsNoEntryOfIt)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VUZ><fichiers><fichier><nom>solmerevuz.EXE</nom>"
         "<dossier></dossier><md5>" + Md5("MZ new updater") + "</md5><md5gz>0123</md5gz>"
         "<taille>14</taille><taillegz>30</taillegz></fichier></fichiers></VUZ>";
-    server.SetRules(NameRule("SolmereVUZ.exe", R"("action": "body", "text": )" + Quoted(list)));
-    WriteBytes(appDir / "SolmereVUZ.exe", "MZ old updater");
+    m_server.SetRules(NameRule("SolmereVUZ.exe", R"("action": "body", "text": )" + Quoted(list)));
+    WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+    EXPECT_EQ(report.Steps(), kFullRunSteps);
     EXPECT_TRUE(report.batchFiles.empty());
-    EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
-    EXPECT_FALSE(fs::exists(appDir / "update.bat"));
-    EXPECT_EQ(ReadBytes(appDir / "SolmereVUZ.exe"), "MZ old updater");
-    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
+    EXPECT_FALSE(fs::exists(m_appDir / "SolmereVUZ.tmp"));
+    EXPECT_FALSE(fs::exists(m_appDir / "update.bat"));
+    EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.exe"), "MZ old updater");
+    EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me\n");
 }
 
 TEST_F(RunEdgeCasesTest, UpdaterDownloadThatFailsLeavesTheOldUpdaterAndNoBatchFile)
 {
     PublishProduct();
     const std::string updater(20000, 'U');
-    server.PublishExtra("SolmereVUZ.exe", updater);
-    WriteBytes(appDir / "SolmereVUZ.exe", "MZ old updater");
+    m_server.PublishExtra("SolmereVUZ.exe", updater);
+    WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
     const struct {
         const char* title;
         const char* action;
@@ -271,17 +263,18 @@ TEST_F(RunEdgeCasesTest, UpdaterDownloadThatFailsLeavesTheOldUpdaterAndNoBatchFi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        server.SetRules(R"([{"on": "md5", "value": ")" + Md5(updater) + R"(", )" + c.action + "}]");
-        server.ClearLog();
+        m_server.SetRules(R"([{"on": "md5", "value": ")" + Md5(updater) + R"(", )" + c.action +
+                          "}]");
+        m_server.ClearLog();
         RecordingReport report;
         EXPECT_EQ(Run(report), UpdateResult::DownloadError);
         EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(updater)}));
         EXPECT_EQ(report.Steps(), StepsEndingInTheSelfUpdate());
         EXPECT_TRUE(report.batchFiles.empty());
-        EXPECT_FALSE(fs::exists(appDir / "SolmereVUZ.tmp"));
-        EXPECT_FALSE(fs::exists(appDir / "update.bat"));
-        EXPECT_EQ(ReadBytes(appDir / "SolmereVUZ.exe"), "MZ old updater");
-        EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+        EXPECT_FALSE(fs::exists(m_appDir / "SolmereVUZ.tmp"));
+        EXPECT_FALSE(fs::exists(m_appDir / "update.bat"));
+        EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.exe"), "MZ old updater");
+        EXPECT_FALSE(fs::exists(m_appDir / "version.xml"));
     }
 }
 
@@ -291,10 +284,10 @@ TEST_F(RunEdgeCasesTest, UpdaterDownloadThatFailsLeavesTheOldUpdaterAndNoBatchFi
 
 TEST_F(RunEdgeCasesTest, StandardFileListThatCannotBeFetchedOrReadIsADownloadError)
 {
-    server.Publish("VelkUpdate.xml",
+    m_server.Publish("VelkUpdate.xml",
                    Config("<StandardFiles><File Source=\"ViewerStandard.ocx\">Viewer.ocx</File>"
                           "</StandardFiles>"));
-    server.Publish("readme.txt", "read me\n");
+    m_server.Publish("readme.txt", "read me\n");
     const struct {
         const char* title;
         const char* action;
@@ -305,15 +298,12 @@ TEST_F(RunEdgeCasesTest, StandardFileListThatCannotBeFetchedOrReadIsADownloadErr
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        server.SetRules(NameRule("ViewerStandard.ocx", c.action));
+        m_server.SetRules(NameRule("ViewerStandard.ocx", c.action));
         RecordingReport report;
         EXPECT_EQ(Run(report), UpdateResult::DownloadError);
-        std::vector<CString> steps = report.Steps();
-        ASSERT_GE(steps.size(), 2u);
-        EXPECT_EQ(steps[steps.size() - 2], L"AddStandardFiles");
-        EXPECT_EQ(steps.back(), L"Erreur de AddStandardFiles");
-        EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
-        EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+        ExpectFailedAt(report, L"AddStandardFiles");
+        EXPECT_FALSE(fs::exists(m_appDir / "readme.txt"));
+        EXPECT_FALSE(fs::exists(m_appDir / "version.xml"));
     }
 }
 
@@ -322,50 +312,51 @@ TEST_F(RunEdgeCasesTest, ObsoleteFileThatCannotBeRemovedIsReportedWithItsExcepti
     PublishProduct();
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    velk::test::MakeReadOnly(appDir / "old.txt");
-    server.Remove("old.txt");
-    server.Publish("new.txt", "new");
+    MakeReadOnly(m_appDir / "old.txt");
+    m_server.Remove("old.txt");
+    m_server.Publish("new.txt", "new");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
     std::vector<ReceivedRecord> problems = report.Problems();
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, ReportKind::FileRemoveError);
-    EXPECT_EQ(problems[0].data, params.applicationFolder + L"\\old.txt");
+    EXPECT_EQ(problems[0].data, m_params.applicationFolder + L"\\old.txt");
     EXPECT_FALSE(problems[0].hasTag);
     EXPECT_TRUE(problems[0].hasError);
     EXPECT_EQ(problems[0].exceptionClass, "CFileException");
-    EXPECT_NE(problems[0].message.Find(L"old.txt"), -1) << velk::test::CStringToUtf8(problems[0].message);
-    EXPECT_TRUE(fs::exists(appDir / "old.txt"));
-    EXPECT_EQ(ReadBytes(appDir / "new.txt"), "new");
-    EXPECT_EQ(report.Steps(), velk::test::fullRunSteps);
+    EXPECT_NE(problems[0].message.Find(L"old.txt"), -1) << CStringToUtf8(problems[0].message);
+    EXPECT_TRUE(fs::exists(m_appDir / "old.txt"));
+    EXPECT_EQ(ReadBytes(m_appDir / "new.txt"), "new");
+    EXPECT_EQ(report.Steps(), kFullRunSteps);
 }
 
 // A driver whose setup leaves it missing ends the run with 2: the fetched
 // setups directly in Setups are spared, what lies below them is swept.
 TEST_F(RunEdgeCasesTest, SparedSetupsFolderKeepsItsFilesButNotItsSubFolders)
 {
-    server.Publish("VelkUpdate.xml",
+    m_server.Publish("VelkUpdate.xml",
                    Config("<AppId>{01234567-89AB-CDEF-0123-456789ABCDEF}</AppId>"
                           "<ODBCDrivers><File Name=\"SQL Driver\" Source=\"driver.msi\" "
                           "Version=\"11.0\" Arguments=\"/qn\" IsWin64=\"true\">Driver.msi</File>"
                           "</ODBCDrivers>"));
-    server.Publish("readme.txt", "read me\n");
-    server.PublishExtra("driver.msi", "driver package");
-    InstallStandIn("msiexec.exe", velk::test::MsiexecScript(""));
-    WriteBytes(appDir / "Setups" / "earlier.msi", "an earlier setup");
-    WriteBytes(appDir / "Setups" / "Old" / "x.msi", "old");
-    WriteBytes(appDir / "Setups" / "Old" / "Deeper" / "y.msi", "older");
-    WriteBytes(appDir / "stray.txt", "not listed");
+    m_server.Publish("readme.txt", "read me\n");
+    m_server.PublishExtra("driver.msi", "driver package");
+    InstallStandIn("msiexec.exe", MsiexecScript(""));
+    WriteBytes(m_appDir / "Setups" / "earlier.msi", "an earlier setup");
+    WriteBytes(m_appDir / "Setups" / "Old" / "x.msi", "old");
+    WriteBytes(m_appDir / "Setups" / "Old" / "Deeper" / "y.msi", "older");
+    WriteBytes(m_appDir / "stray.txt", "not listed");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::ExternalSetupFailed);
     EXPECT_THAT(report.Steps(), Contains(CString(L"IsPermanentDirectory")));
-    EXPECT_EQ(ReadBytes(appDir / "Setups" / "Driver.msi"), "driver package");
-    EXPECT_EQ(ReadBytes(appDir / "Setups" / "earlier.msi"), "an earlier setup");
-    EXPECT_FALSE(fs::exists(appDir / "Setups" / "Old"));
-    EXPECT_FALSE(fs::exists(appDir / "stray.txt"));
-    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
+    EXPECT_EQ(ReadBytes(m_appDir / "Setups" / "Driver.msi"), "driver package");
+    EXPECT_EQ(ReadBytes(m_appDir / "Setups" / "earlier.msi"), "an earlier setup");
+    EXPECT_FALSE(fs::exists(m_appDir / "Setups" / "Old"));
+    EXPECT_FALSE(fs::exists(m_appDir / "stray.txt"));
+    EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me\n");
 }
 
 } // namespace
+} // namespace velk::test

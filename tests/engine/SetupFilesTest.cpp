@@ -6,17 +6,16 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-class SetupFilesTest : public velk::test::UpdateRunFixture {
+class SetupFilesTest : public UpdateRunFixture {
 protected:
-    CMAJWeb Web() { return CMAJWeb(params.userName, params.password, params.software, &report); }
+    CMAJWeb Web()
+    {
+        return CMAJWeb(m_params.userName, m_params.password, m_params.software, &m_report);
+    }
 
     // The "<fichier>" element of the server's entry for an extra file.
     std::string EntryOf(const char* name)
@@ -30,35 +29,35 @@ protected:
         return list.substr(begin, end + 10 - begin);
     }
 
-    CString Setups() const { return params.applicationFolder + L"\\Setups"; }
+    CString Setups() const { return m_params.applicationFolder + L"\\Setups"; }
 
-    RecordingReport report;
-    CSoftwareUpdater engine{&params, &report};
+    RecordingReport m_report;
+    CSoftwareUpdater m_engine{&m_params, &m_report};
 };
 
 TEST_F(SetupFilesTest, FirstEntryOfTheAnswerIsFetchedUnderTheLocalName)
 {
-    server.PublishExtra("first.msi", "first package");
-    server.PublishExtra("second.msi", "second package");
+    m_server.PublishExtra("first.msi", "first package");
+    m_server.PublishExtra("second.msi", "second package");
     const std::string list =
         "<VUZ><fichiers>" + EntryOf("first.msi") + EntryOf("second.msi") + "</fichiers></VUZ>";
-    server.SetRules(R"([{"on": "name", "value": "setup.msi", "action": "body", "text": ")" + list +
-                    R"("}])");
-    server.ClearLog();
+    m_server.SetRules(R"([{"on": "name", "value": "setup.msi", "action": "body", "text": ")" +
+                      list + R"("}])");
+    m_server.ClearLog();
 
     CMAJWeb web = Web();
     CString path;
-    EXPECT_EQ(engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path), 1);
-    EXPECT_EQ(engine.GetSetupsFolder(), Setups());
+    EXPECT_EQ(m_engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path), 1);
+    EXPECT_EQ(m_engine.GetSetupsFolder(), Setups());
     EXPECT_EQ(path, Setups() + L"\\Driver.msi");
-    EXPECT_EQ(ReadBytes(appDir / "Setups" / "Driver.msi"), "first package");
-    EXPECT_FALSE(fs::exists(appDir / "Setups" / "first.msi"));
+    EXPECT_EQ(ReadBytes(m_appDir / "Setups" / "Driver.msi"), "first package");
+    EXPECT_FALSE(fs::exists(m_appDir / "Setups" / "first.msi"));
     EXPECT_EQ(NameLookups(), (std::vector<std::string>{"setup.msi"}));
     EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5("first package")}));
-    ASSERT_EQ(report.progress.size(), 1u);
-    EXPECT_EQ(report.progress[0].first, 0);
-    EXPECT_GT(report.progress[0].second, 0);
-    EXPECT_TRUE(report.Problems().empty());
+    ASSERT_EQ(m_report.progress.size(), 1u);
+    EXPECT_EQ(m_report.progress[0].first, 0);
+    EXPECT_GT(m_report.progress[0].second, 0);
+    EXPECT_TRUE(m_report.Problems().empty());
 }
 
 TEST_F(SetupFilesTest, AnswerWithoutAUsableEntryFetchesNothing)
@@ -77,26 +76,26 @@ TEST_F(SetupFilesTest, AnswerWithoutAUsableEntryFetchesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule ? c.rule : "nothing published");
         if (c.rule)
-            server.SetRules(std::string(R"([{"on": "name", )") + c.rule + "}]");
+            m_server.SetRules(std::string(R"([{"on": "name", )") + c.rule + "}]");
         else
-            server.ClearRules();
-        server.ClearLog();
-        report.progress.clear();
+            m_server.ClearRules();
+        m_server.ClearLog();
+        m_report.progress.clear();
 
         CMAJWeb web = Web();
         CString path(L"poison");
-        EXPECT_EQ(engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path), c.result);
+        EXPECT_EQ(m_engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path), c.result);
         EXPECT_TRUE(path.IsEmpty());
         EXPECT_EQ(NameLookups(), (std::vector<std::string>{"setup.msi"}));
         EXPECT_TRUE(Downloads().empty());
-        EXPECT_TRUE(report.progress.empty());
-        EXPECT_FALSE(fs::exists(appDir / "Setups"));
+        EXPECT_TRUE(m_report.progress.empty());
+        EXPECT_FALSE(fs::exists(m_appDir / "Setups"));
     }
 }
 
 TEST_F(SetupFilesTest, CachedCopyIsUsedOnlyWithTheListedContent)
 {
-    server.PublishExtra("setup.msi", "the package");
+    m_server.PublishExtra("setup.msi", "the package");
     struct Case {
         const char* cached;
         bool downloaded;
@@ -106,35 +105,35 @@ TEST_F(SetupFilesTest, CachedCopyIsUsedOnlyWithTheListedContent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cached);
-        WriteBytes(appDir / "Setups" / "Driver.msi", c.cached);
-        server.ClearLog();
-        report.progress.clear();
+        WriteBytes(m_appDir / "Setups" / "Driver.msi", c.cached);
+        m_server.ClearLog();
+        m_report.progress.clear();
 
         CMAJWeb web = Web();
         CString path;
-        EXPECT_EQ(engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path), 1);
+        EXPECT_EQ(m_engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path), 1);
         EXPECT_EQ(path, Setups() + L"\\Driver.msi");
-        EXPECT_EQ(ReadBytes(appDir / "Setups" / "Driver.msi"), "the package");
+        EXPECT_EQ(ReadBytes(m_appDir / "Setups" / "Driver.msi"), "the package");
         // The list entry is asked for on every call.
         EXPECT_EQ(NameLookups(), (std::vector<std::string>{"setup.msi"}));
         EXPECT_EQ(Downloads().size(), c.downloaded ? 1u : 0u);
-        EXPECT_EQ(report.progress.size(), c.downloaded ? 1u : 0u);
+        EXPECT_EQ(m_report.progress.size(), c.downloaded ? 1u : 0u);
     }
-    EXPECT_TRUE(report.Problems().empty());
+    EXPECT_TRUE(m_report.Problems().empty());
 }
 
 TEST_F(SetupFilesTest, FailedDownloadEmptiesThePath)
 {
-    server.PublishExtra("setup.msi", "the package");
-    server.SetRules(R"([{"on": "md5", "action": "status", "status": 500}])");
+    m_server.PublishExtra("setup.msi", "the package");
+    m_server.SetRules(R"([{"on": "md5", "action": "status", "status": 500}])");
     CMAJWeb web = Web();
     CString path;
-    EXPECT_EQ(engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path),
+    EXPECT_EQ(m_engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path),
               UpdateResult::DownloadError);
     EXPECT_TRUE(path.IsEmpty());
-    EXPECT_FALSE(fs::exists(appDir / "Setups" / "Driver.msi"));
+    EXPECT_FALSE(fs::exists(m_appDir / "Setups" / "Driver.msi"));
     // The client reported the cause; nothing is added to it.
-    std::vector<ReceivedRecord> problems = report.Problems();
+    std::vector<ReceivedRecord> problems = m_report.Problems();
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, ReportKind::ServerError);
 }
@@ -143,58 +142,58 @@ TEST_F(SetupFilesTest, FailedDownloadEmptiesThePath)
 // file outside the Setups folder is refused before anything is written.
 TEST_F(SetupFilesTest, LocalNameThatLeavesTheSetupsFolderIsRefused)
 {
-    server.PublishExtra("setup.msi", "the package");
+    m_server.PublishExtra("setup.msi", "the package");
     for (const wchar_t* name : {L"..\\Velk.exe", L"../Velk.exe", L"Sub\\Velk.exe", L"C:Velk.exe",
                                 L"..", L".", L"", L"*.msi"}) {
         SCOPED_TRACE(::testing::PrintToString(CString(name)));
-        server.ClearLog();
-        report.records.clear();
+        m_server.ClearLog();
+        m_report.records.clear();
         CMAJWeb web = Web();
         CString path(L"poison");
-        EXPECT_EQ(engine.FetchSetupFile(web, L"setup.msi", name, path),
+        EXPECT_EQ(m_engine.FetchSetupFile(web, L"setup.msi", name, path),
                   UpdateResult::InvalidConfiguration);
         EXPECT_TRUE(path.IsEmpty());
         EXPECT_TRUE(Downloads().empty());
         // One record says which name was refused.
-        ASSERT_EQ(report.records.size(), 1u);
-        EXPECT_EQ(report.records[0].kind, ReportKind::FileCreateError);
-        EXPECT_EQ(report.records[0].data, name);
-        EXPECT_EQ(report.records[0].lastError, ERROR_INVALID_NAME);
+        ASSERT_EQ(m_report.records.size(), 1u);
+        EXPECT_EQ(m_report.records[0].kind, ReportKind::FileCreateError);
+        EXPECT_EQ(m_report.records[0].data, name);
+        EXPECT_EQ(m_report.records[0].lastError, ERROR_INVALID_NAME);
     }
-    EXPECT_FALSE(fs::exists(appDir / "Velk.exe"));
-    EXPECT_FALSE(fs::exists(appDir / "Setups"));
-    EXPECT_TRUE(report.progress.empty());
+    EXPECT_FALSE(fs::exists(m_appDir / "Velk.exe"));
+    EXPECT_FALSE(fs::exists(m_appDir / "Setups"));
+    EXPECT_TRUE(m_report.progress.empty());
 }
 
 // A Setups folder that is a link leads nowhere: nothing is read, written or
 // run through it.
 TEST_F(SetupFilesTest, SetupsFolderThatIsALinkIsRefused)
 {
-    server.PublishExtra("setup.msi", "the package");
-    const fs::path outside = appDir.parent_path() / (appDir.filename().string() + "-outside");
+    m_server.PublishExtra("setup.msi", "the package");
+    const fs::path outside = m_appDir.parent_path() / (m_appDir.filename().string() + "-outside");
     fs::create_directories(outside);
     WriteBytes(outside / "driver.msi", "kept");
-    fs::create_directory_symlink(outside, appDir / "Setups");
+    fs::create_directory_symlink(outside, m_appDir / "Setups");
 
     CMAJWeb web = Web();
     CString path(L"poison");
-    EXPECT_EQ(engine.FetchSetupFile(web, L"setup.msi", L"driver.msi", path),
+    EXPECT_EQ(m_engine.FetchSetupFile(web, L"setup.msi", L"driver.msi", path),
               UpdateResult::DownloadError);
     EXPECT_TRUE(path.IsEmpty());
     EXPECT_TRUE(Downloads().empty());
     EXPECT_EQ(ReadBytes(outside / "driver.msi"), "kept");
-    ASSERT_EQ(report.records.size(), 1u);
-    EXPECT_EQ(report.records[0].kind, ReportKind::FileCreateError);
-    EXPECT_EQ(report.records[0].data, Setups() + L"\\driver.msi");
-    EXPECT_EQ(report.records[0].lastError, ERROR_STOPPED_ON_SYMLINK);
+    ASSERT_EQ(m_report.records.size(), 1u);
+    EXPECT_EQ(m_report.records[0].kind, ReportKind::FileCreateError);
+    EXPECT_EQ(m_report.records[0].data, Setups() + L"\\driver.msi");
+    EXPECT_EQ(m_report.records[0].lastError, ERROR_STOPPED_ON_SYMLINK);
     fs::remove_all(outside);
 }
 
 TEST_F(SetupFilesTest, ProgramThatCannotStartIsReportedAndTheCallReturns)
 {
-    WriteBytes(appDir / "notes.txt", "not a program");
-    WriteBytes(appDir / "tool.exe", "#!/bin/sh\nexit 0\n");
-    const CString app = params.applicationFolder;
+    WriteBytes(m_appDir / "notes.txt", "not a program");
+    WriteBytes(m_appDir / "tool.exe", "#!/bin/sh\nexit 0\n");
+    const CString app = m_params.applicationFolder;
     const CString missing = app + L"\\missing.exe";
     const CString notes = app + L"\\notes.txt";
     const CString tool = app + L"\\tool.exe";
@@ -212,12 +211,12 @@ TEST_F(SetupFilesTest, ProgramThatCannotStartIsReportedAndTheCallReturns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(CString(c.file)));
-        velk::test::ScopedEnv env({{"SystemRoot", (appDir / "NoWindows").string().c_str()},
-                                   {"PATH", (appDir / "NoPrograms").string().c_str()}});
-        report.records.clear();
-        engine.ExecuteAndWait(c.verb, c.file, L"/i x", c.directory, SW_SHOW);
-        ASSERT_EQ(report.records.size(), 1u);
-        const ReceivedRecord& record = report.records[0];
+        ScopedEnv env({{"SystemRoot", (m_appDir / "NoWindows").string().c_str()},
+                                   {"PATH", (m_appDir / "NoPrograms").string().c_str()}});
+        m_report.records.clear();
+        m_engine.ExecuteAndWait(c.verb, c.file, L"/i x", c.directory, SW_SHOW);
+        ASSERT_EQ(m_report.records.size(), 1u);
+        const ReceivedRecord& record = m_report.records[0];
         EXPECT_EQ(record.kind, ReportKind::ExternalSetupError);
         EXPECT_EQ(record.lastError, c.error);
         EXPECT_EQ(record.data, c.file);
@@ -229,18 +228,19 @@ TEST_F(SetupFilesTest, ProgramThatCannotStartIsReportedAndTheCallReturns)
 TEST_F(SetupFilesTest, ProgramIsWaitedForAndItsExitCodeIsNotJudged)
 {
     // It records its start only after a pause, then fails.
-    fs::path program = appDir / "Tools" / "setup.exe";
-    WriteBytes(program, "#!/bin/sh\nsleep 0.3\n" + velk::test::RecordingLines() +
+    fs::path program = m_appDir / "Tools" / "setup.exe";
+    WriteBytes(program, "#!/bin/sh\nsleep 0.3\n" + RecordingLines() +
                             "exit 1603\n");
-    fs::create_directories(appDir / "Work");
-    engine.ExecuteAndWait(L"open", params.applicationFolder + L"\\Tools\\setup.exe",
-                          L"/i \"C:\\a b\\c.msi\" X=1", params.applicationFolder + L"\\Work",
+    fs::create_directories(m_appDir / "Work");
+    m_engine.ExecuteAndWait(L"open", m_params.applicationFolder + L"\\Tools\\setup.exe",
+                          L"/i \"C:\\a b\\c.msi\" X=1", m_params.applicationFolder + L"\\Work",
                           SW_SHOW);
-    std::vector<velk::test::StandInRun> runs = velk::test::RunsOf(program);
+    std::vector<StandInRun> runs = RunsOf(program);
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"/i", "C:\\a b\\c.msi", "X=1"}));
-    EXPECT_EQ(fs::path(runs[0].cwd), appDir / "Work");
-    EXPECT_TRUE(report.records.empty());
+    EXPECT_EQ(fs::path(runs[0].values["cwd"]), m_appDir / "Work");
+    EXPECT_TRUE(m_report.records.empty());
 }
 
 } // namespace
+} // namespace velk::test

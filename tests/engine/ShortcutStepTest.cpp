@@ -12,13 +12,8 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-using velk::test::ReadShortcut;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::ShortcutState;
-using velk::test::WriteBytes;
-using velk::test::WriteShortcut;
 
+namespace velk::test {
 namespace {
 
 const CString kShould = L"ShouldUpdateLinks --> TRUE";
@@ -38,11 +33,11 @@ std::string Config(const std::string& mainFile)
     return "<VelkUpdate><UpdaterFile>VelkUpdater</UpdaterFile>" + main + "</VelkUpdate>";
 }
 
-class ShortcutStepTest : public velk::test::MachineFixture {
+class ShortcutStepTest : public MachineFixture {
 protected:
     void Configure(const std::string& mainFile)
     {
-        engine->SetConfig(std::make_unique<CVelkUpdateConfig>(Config(mainFile), true));
+        m_engine->SetConfig(std::make_unique<CVelkUpdateConfig>(Config(mainFile), true));
     }
 
     // The step on a thread of its own, whose COM ends with it.
@@ -52,7 +47,7 @@ protected:
         std::exception_ptr error;
         std::thread([&] {
             try {
-                result = engine->UpdateExecutableLocation();
+                result = m_engine->UpdateExecutableLocation();
             } catch (...) {
                 error = std::current_exception();
             }
@@ -61,11 +56,12 @@ protected:
         return result;
     }
 
-    CString App(const wchar_t* name) const { return params.applicationFolder + L"\\" + name; }
+    CString App(const wchar_t* name) const { return m_params.applicationFolder + L"\\" + name; }
 
-    RecordingReport report;
+    RecordingReport m_report;
     // One engine per step: its COM flag belongs to the thread it ran on.
-    std::unique_ptr<CSoftwareUpdater> engine = std::make_unique<CSoftwareUpdater>(&params, &report);
+    std::unique_ptr<CSoftwareUpdater> m_engine =
+        std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
 };
 
 TEST_F(ShortcutStepTest, ShortcutsAreRepointedOnlyForTheProductsRenamedExecutable)
@@ -92,23 +88,23 @@ TEST_F(ShortcutStepTest, ShortcutsAreRepointedOnlyForTheProductsRenamedExecutabl
         if (c.configured)
             Configure(c.mainFile);
         else
-            engine->SetConfig(nullptr);
-        params.software = c.software;
-        params.executable = c.executable;
-        EXPECT_EQ(engine->ShouldUpdateLinks(), c.should);
+            m_engine->SetConfig(nullptr);
+        m_params.software = c.software;
+        m_params.executable = c.executable;
+        EXPECT_EQ(m_engine->ShouldUpdateLinks(), c.should);
         if (!c.should) {
-            EXPECT_EQ(engine->UpdateExecutableLocation(), UpdateResult::UpToDate);
-            EXPECT_EQ(engine->GetRestartExecutable(), c.executable);
+            EXPECT_EQ(m_engine->UpdateExecutableLocation(), UpdateResult::UpToDate);
+            EXPECT_EQ(m_engine->GetRestartExecutable(), c.executable);
         }
     }
     // Nothing logged for the steps that had nothing to do.
-    EXPECT_TRUE(report.records.empty());
+    EXPECT_TRUE(m_report.records.empty());
 }
 
 TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
 {
     const CString old = App(L"Velk.exe");
-    const CString other = L"C:\\Other\\Other.exe";
+    const CString kOther = L"C:\\Other\\Other.exe";
     struct Link {
         fs::path path;
         CString target;
@@ -122,50 +118,52 @@ TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
     } const cases[] = {
         {"public desktop",
          "New.exe",
-         {{publicDesktop / "Velk.lnk", old}, {userDesktop / "Other.lnk", other}},
+         {{m_publicDesktop / "Velk.lnk", old}, {m_userDesktop / "Other.lnk", kOther}},
          {kDesktop, kDesktopUpdated, kMenu, kTaskBar, kRestartName},
-         {{publicDesktop / "Velk.lnk", App(L"New.exe")}}},
+         {{m_publicDesktop / "Velk.lnk", App(L"New.exe")}}},
         {"start menus, in sub-folders and any letter case",
          "New.exe",
-         {{commonPrograms / "Velk" / "Velk.lnk", old},
-          {programs / "A" / "B" / "Velk.lnk", App(L"VELK.EXE")}},
+         {{m_commonPrograms / "Velk" / "Velk.lnk", old},
+          {m_programs / "A" / "B" / "Velk.lnk", App(L"VELK.EXE")}},
          {kDesktop, kMenu, kMenuUpdated, kTaskBar, kRestartName},
-         {{commonPrograms / "Velk" / "Velk.lnk", App(L"New.exe")},
-          {programs / "A" / "B" / "Velk.lnk", App(L"New.exe")}}},
+         {{m_commonPrograms / "Velk" / "Velk.lnk", App(L"New.exe")},
+          {m_programs / "A" / "B" / "Velk.lnk", App(L"New.exe")}}},
         {"pinned to the task bar; Quick Launch itself is not searched",
          "New.exe",
-         {{quickLaunch / "User Pinned" / "TaskBar" / "Velk.lnk", old}, {quickLaunch / "Velk.lnk", old}},
+         {{m_quickLaunch / "User Pinned" / "TaskBar" / "Velk.lnk", old},
+          {m_quickLaunch / "Velk.lnk", old}},
          {kDesktop, kMenu, kTaskBar, kTaskBarUpdated, kRestartName},
-         {{quickLaunch / "User Pinned" / "TaskBar" / "Velk.lnk", App(L"New.exe")}}},
+         {{m_quickLaunch / "User Pinned" / "TaskBar" / "Velk.lnk", App(L"New.exe")}}},
         {"none points at the executable",
          "New.exe",
-         {{userDesktop / "Other.lnk", other}, {publicDesktop / "Near.lnk", App(L"Velk.exe.bak")}},
+         {{m_userDesktop / "Other.lnk", kOther},
+          {m_publicDesktop / "Near.lnk", App(L"Velk.exe.bak")}},
          {kDesktop, kMenu, kTaskBar, kRestartName},
          {}},
         {"a main file in a sub-folder",
          "Bin\\New.exe",
-         {{userDesktop / "Velk.lnk", old}},
+         {{m_userDesktop / "Velk.lnk", old}},
          {kDesktop, kDesktopUpdated, kMenu, kTaskBar, kRestartName},
-         {{userDesktop / "Velk.lnk", App(L"Bin\\New.exe")}}},
+         {{m_userDesktop / "Velk.lnk", App(L"Bin\\New.exe")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        for (const fs::path& folder : {publicDesktop, userDesktop, commonPrograms, programs, quickLaunch}) {
+        for (const fs::path& folder : {m_publicDesktop, m_userDesktop, m_commonPrograms, m_programs, m_quickLaunch}) {
             fs::remove_all(folder);
             fs::create_directories(folder);
         }
         for (const Link& link : c.links)
             WriteShortcut(link.path, link.target);
-        engine = std::make_unique<CSoftwareUpdater>(&params, &report);
+        m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
         Configure(c.mainFile);
-        report.records.clear();
+        m_report.records.clear();
 
         EXPECT_EQ(RunStep(), c.after.empty() ? UpdateResult::UpToDate : UpdateResult::Updated);
-        EXPECT_EQ(engine->GetRestartExecutable(), CString(c.mainFile));
+        EXPECT_EQ(m_engine->GetRestartExecutable(), CString(c.mainFile));
         std::vector<CString> expected = {kShould, kCoInitialize};
         expected.insert(expected.end(), c.stages.begin(), c.stages.end());
-        EXPECT_EQ(report.Steps(), expected);
-        EXPECT_TRUE(report.Problems().empty());
+        EXPECT_EQ(m_report.Steps(), expected);
+        EXPECT_TRUE(m_report.Problems().empty());
 
         for (const Link& link : c.links) {
             SCOPED_TRACE(link.path.string());
@@ -185,8 +183,8 @@ TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
 
 TEST_F(ShortcutStepTest, AMainFileOutsideTheFolderKeepsOnlyItsName)
 {
-    fs::create_directories(appDir.parent_path() / "outside");
-    fs::create_directory_symlink(appDir.parent_path() / "outside", appDir / "Linked");
+    fs::create_directories(m_appDir.parent_path() / "outside");
+    fs::create_directory_symlink(m_appDir.parent_path() / "outside", m_appDir / "Linked");
     struct Case {
         const char* mainFile;
         const wchar_t* restart;   // also the shortcut's new target in the folder
@@ -201,46 +199,46 @@ TEST_F(ShortcutStepTest, AMainFileOutsideTheFolderKeepsOnlyItsName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mainFile);
-        WriteShortcut(userDesktop / "Velk.lnk", App(L"Velk.exe"));
-        engine = std::make_unique<CSoftwareUpdater>(&params, &report);
+        WriteShortcut(m_userDesktop / "Velk.lnk", App(L"Velk.exe"));
+        m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
         Configure(c.mainFile);
 
         EXPECT_EQ(RunStep(), UpdateResult::Updated);
-        EXPECT_EQ(engine->GetRestartExecutable(), c.restart);
-        EXPECT_EQ(ReadShortcut(userDesktop / "Velk.lnk").target, CanonicalPath(App(c.restart)));
+        EXPECT_EQ(m_engine->GetRestartExecutable(), c.restart);
+        EXPECT_EQ(ReadShortcut(m_userDesktop / "Velk.lnk").target, CanonicalPath(App(c.restart)));
     }
 
     // Without a usable name there is nothing to restart or point at.
-    WriteShortcut(userDesktop / "Velk.lnk", App(L"Velk.exe"));
-    engine = std::make_unique<CSoftwareUpdater>(&params, &report);
+    WriteShortcut(m_userDesktop / "Velk.lnk", App(L"Velk.exe"));
+    m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
     Configure("C:..");
-    report.records.clear();
+    m_report.records.clear();
     EXPECT_EQ(RunStep(), UpdateResult::UpToDate);
-    EXPECT_EQ(engine->GetRestartExecutable(), L"Velk.exe");
-    EXPECT_TRUE(report.records.empty());
-    EXPECT_EQ(ReadShortcut(userDesktop / "Velk.lnk").target, App(L"Velk.exe"));
+    EXPECT_EQ(m_engine->GetRestartExecutable(), L"Velk.exe");
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_EQ(ReadShortcut(m_userDesktop / "Velk.lnk").target, App(L"Velk.exe"));
 
     // The executable the updater was started for is restarted from inside
     // the folder as well.
-    params.executable = L"..\\..\\bin\\sh";
-    engine = std::make_unique<CSoftwareUpdater>(&params, &report);
+    m_params.executable = L"..\\..\\bin\\sh";
+    m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
     EXPECT_EQ(RunStep(), UpdateResult::UpToDate);
-    EXPECT_EQ(engine->GetRestartExecutable(), L"sh");
+    EXPECT_EQ(m_engine->GetRestartExecutable(), L"sh");
 }
 
 TEST_F(ShortcutStepTest, FailuresAreReportedAndTheStepGoesOn)
 {
-    WriteShortcut(publicDesktop / "Velk.lnk", App(L"Velk.exe"));
-    WriteBytes(userDesktop / "Broken.lnk", "not a shortcut");
-    WriteShortcut(userDesktop / "Velk.lnk", App(L"Velk.exe")); // after the broken one
-    fs::remove_all(quickLaunch);
+    WriteShortcut(m_publicDesktop / "Velk.lnk", App(L"Velk.exe"));
+    WriteBytes(m_userDesktop / "Broken.lnk", "not a shortcut");
+    WriteShortcut(m_userDesktop / "Velk.lnk", App(L"Velk.exe")); // after the broken one
+    fs::remove_all(m_quickLaunch);
     Configure("New.exe");
 
     EXPECT_EQ(RunStep(), UpdateResult::Updated);
-    EXPECT_EQ(engine->GetRestartExecutable(), L"New.exe");
-    EXPECT_EQ(report.Steps(), (std::vector<CString>{kShould, kCoInitialize, kDesktop, kDesktopUpdated,
+    EXPECT_EQ(m_engine->GetRestartExecutable(), L"New.exe");
+    EXPECT_EQ(m_report.Steps(), (std::vector<CString>{kShould, kCoInitialize, kDesktop, kDesktopUpdated,
                                                     kMenu, kTaskBar, kRestartName, kErrors}));
-    std::vector<ReceivedRecord> problems = report.Problems();
+    std::vector<ReceivedRecord> problems = m_report.Problems();
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].data, L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0");
     EXPECT_EQ(problems[1].data,
@@ -251,16 +249,16 @@ TEST_F(ShortcutStepTest, FailuresAreReportedAndTheStepGoesOn)
         EXPECT_TRUE(problem.hasError);
         EXPECT_EQ(problem.lastError, 0u);
     }
-    EXPECT_EQ(ReadShortcut(publicDesktop / "Velk.lnk").target, App(L"New.exe"));
-    EXPECT_EQ(ReadShortcut(userDesktop / "Velk.lnk").target, App(L"Velk.exe"));
+    EXPECT_EQ(ReadShortcut(m_publicDesktop / "Velk.lnk").target, App(L"New.exe"));
+    EXPECT_EQ(ReadShortcut(m_userDesktop / "Velk.lnk").target, App(L"Velk.exe"));
 }
 
 // Whole runs: StartUpdate leaves the thread's COM as it found it, and a
 // thread already in another apartment ends the run.
 TEST_F(ShortcutStepTest, RunBalancesComAndEndsWhenItCannotBeInitialised)
 {
-    server.Publish("VelkUpdate.xml", Config("New.exe"));
-    WriteShortcut(publicDesktop / "Velk.lnk", App(L"Velk.exe"));
+    m_server.Publish("VelkUpdate.xml", Config("New.exe"));
+    WriteShortcut(m_publicDesktop / "Velk.lnk", App(L"Velk.exe"));
 
     RecordingReport first;
     EXPECT_EQ(Run(first), UpdateResult::Updated);
@@ -269,7 +267,7 @@ TEST_F(ShortcutStepTest, RunBalancesComAndEndsWhenItCannotBeInitialised)
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     CoUninitialize();
 
-    WriteShortcut(publicDesktop / "Velk.lnk", App(L"Velk.exe"));
+    WriteShortcut(m_publicDesktop / "Velk.lnk", App(L"Velk.exe"));
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::NotCompleted);
@@ -280,9 +278,10 @@ TEST_F(ShortcutStepTest, RunBalancesComAndEndsWhenItCannotBeInitialised)
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].kind, ReportKind::GeneralError);
     EXPECT_EQ(problems[0].tag, L"Start update");
-    EXPECT_EQ(ReadShortcut(publicDesktop / "Velk.lnk").target, App(L"Velk.exe"));
+    EXPECT_EQ(ReadShortcut(m_publicDesktop / "Velk.lnk").target, App(L"Velk.exe"));
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     CoUninitialize();
 }
 
 } // namespace
+} // namespace velk::test

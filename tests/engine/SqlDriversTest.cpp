@@ -7,14 +7,8 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::DriverVersionSection;
-using velk::test::MsiexecScript;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::RunsOf;
-using velk::test::StandInRun;
 
+namespace velk::test {
 namespace {
 
 constexpr const char* kKey = "SOFTWARE\\Microsoft\\Microsoft SQL Driver\\CurrentVersion";
@@ -33,36 +27,36 @@ std::string Config(const std::string& drivers, const std::string& more = "")
            drivers + "</ODBCDrivers></VelkUpdate>";
 }
 
-class SqlDriversTest : public velk::test::MachineFixture {
+class SqlDriversTest : public MachineFixture {
 protected:
     void Configure(const std::string& xml)
     {
-        engine.SetConfig(std::make_unique<CVelkUpdateConfig>(xml, true));
+        m_engine.SetConfig(std::make_unique<CVelkUpdateConfig>(xml, true));
     }
 
     int UpdateDrivers()
     {
-        CMAJWeb web(params.userName, params.password, params.software, &report);
-        return engine.UpdateSqlDrivers(web, true);
+        CMAJWeb web(m_params.userName, m_params.password, m_params.software, &m_report);
+        return m_engine.UpdateSqlDrivers(web, true);
     }
 
     // The kinds and statuses of the records that are not steps.
     std::vector<std::pair<ReportKind, DWORD>> Problems() const
     {
         std::vector<std::pair<ReportKind, DWORD>> problems;
-        for (const ReceivedRecord& r : report.Problems())
+        for (const ReceivedRecord& r : m_report.Problems())
             problems.emplace_back(r.kind, r.lastError);
         return problems;
     }
 
-    RecordingReport report;
-    CSoftwareUpdater engine{&params, &report};
+    RecordingReport m_report;
+    CSoftwareUpdater m_engine{&m_params, &m_report};
 };
 
 TEST_F(SqlDriversTest, NoConfiguredDriverTouchesNothing)
 {
     // A registry that cannot be read: any access would be reported.
-    velk::test::WriteBytes(registryFile, "not a registry");
+    WriteBytes(m_registryFile, "not a registry");
     fs::path msiexec = InstallStandIn("msiexec.exe", MsiexecScript(""));
     for (const char* xml :
          {static_cast<const char*>(nullptr), "<VelkUpdate><UpdaterFile>U</UpdaterFile></VelkUpdate>",
@@ -73,8 +67,8 @@ TEST_F(SqlDriversTest, NoConfiguredDriverTouchesNothing)
             Configure(xml);
         EXPECT_EQ(UpdateDrivers(), UpdateResult::UpToDate);
     }
-    EXPECT_TRUE(report.records.empty());
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_TRUE(m_server.Requests().empty());
     EXPECT_TRUE(RunsOf(msiexec).empty());
 }
 
@@ -112,16 +106,16 @@ TEST_F(SqlDriversTest, VersionIsReadWithTheChecksOfAStringValue)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.registry);
         WriteRegistry(c.registry);
-        report.records.clear();
+        m_report.records.clear();
         CString version(L"poison");
-        EXPECT_EQ(engine.GetMicrosoftProductVersion(L"Microsoft SQL Driver", version), c.found);
+        EXPECT_EQ(m_engine.GetMicrosoftProductVersion(L"Microsoft SQL Driver", version), c.found);
         EXPECT_EQ(version, c.version);
         if (c.found) {
-            EXPECT_TRUE(report.records.empty());
+            EXPECT_TRUE(m_report.records.empty());
             continue;
         }
-        ASSERT_EQ(report.records.size(), 1u);
-        const ReceivedRecord& record = report.records[0];
+        ASSERT_EQ(m_report.records.size(), 1u);
+        const ReceivedRecord& record = m_report.records[0];
         EXPECT_EQ(record.kind, c.kind);
         EXPECT_EQ(record.lastError, c.status);
         CString data(kKey);
@@ -132,13 +126,13 @@ TEST_F(SqlDriversTest, VersionIsReadWithTheChecksOfAStringValue)
     }
 
     // A registry that cannot be read is reported with its status.
-    velk::test::WriteBytes(registryFile, "REGEDIT4\r\n");
-    report.records.clear();
+    WriteBytes(m_registryFile, "REGEDIT4\r\n");
+    m_report.records.clear();
     CString version;
-    EXPECT_FALSE(engine.GetMicrosoftProductVersion(L"Microsoft SQL Driver", version));
-    ASSERT_EQ(report.records.size(), 1u);
-    EXPECT_EQ(report.records[0].kind, ReportKind::RegistryOpenError);
-    EXPECT_EQ(report.records[0].lastError, ERROR_BADDB);
+    EXPECT_FALSE(m_engine.GetMicrosoftProductVersion(L"Microsoft SQL Driver", version));
+    ASSERT_EQ(m_report.records.size(), 1u);
+    EXPECT_EQ(m_report.records[0].kind, ReportKind::RegistryOpenError);
+    EXPECT_EQ(m_report.records[0].lastError, ERROR_BADDB);
 }
 
 TEST_F(SqlDriversTest, InstalledWhenTheRegistryVersionIsNewEnough)
@@ -157,26 +151,26 @@ TEST_F(SqlDriversTest, InstalledWhenTheRegistryVersionIsNewEnough)
         OdbcDriverRecord record;
         record.Name = L"SQL Driver";
         record.Version = c.wanted;
-        EXPECT_EQ(engine.IsSqlDriverInstalled(record), c.installed);
+        EXPECT_EQ(m_engine.IsSqlDriverInstalled(record), c.installed);
     }
-    EXPECT_TRUE(report.records.empty());
+    EXPECT_TRUE(m_report.records.empty());
 }
 
 TEST_F(SqlDriversTest, InstalledDriverRunsNoSetup)
 {
     fs::path msiexec = InstallStandIn("msiexec.exe", MsiexecScript(""));
-    server.PublishExtra("driver.msi", "package");
+    m_server.PublishExtra("driver.msi", "package");
     WriteRegistry(DriverVersionSection("SQL Driver", "11.0.7001"));
     Configure(Config(Driver("11.0")));
     EXPECT_EQ(UpdateDrivers(), UpdateResult::UpToDate);
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
     EXPECT_TRUE(RunsOf(msiexec).empty());
-    EXPECT_TRUE(report.records.empty());
+    EXPECT_TRUE(m_report.records.empty());
 }
 
 TEST_F(SqlDriversTest, MissingDriverIsInstalledWithMsiexec)
 {
-    const std::string setup = velk::test::CStringToUtf8(params.applicationFolder + L"\\Setups\\D.msi");
+    const std::string setup = CStringToUtf8(m_params.applicationFolder + L"\\Setups\\D.msi");
     struct Case {
         std::string appId;     // the AppId element, or none
         std::string arguments; // the Arguments attribute
@@ -187,26 +181,26 @@ TEST_F(SqlDriversTest, MissingDriverIsInstalledWithMsiexec)
         {"", "", {"/i", setup}},
         {"<AppId>{00000000-0000-0000-0000-000000000000}</AppId>", "/qn", {"/i", setup, "/qn"}},
     };
-    server.PublishExtra("driver.msi", "package");
+    m_server.PublishExtra("driver.msi", "package");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appId + " " + c.arguments);
         WriteRegistry("");
-        fs::remove_all(appDir / "Setups");
+        fs::remove_all(m_appDir / "Setups");
         // The setup installs the driver, and fails all the same.
         fs::path msiexec =
             InstallStandIn("msiexec.exe", MsiexecScript(DriverVersionSection("SQL Driver", "11.0"), 3));
         fs::remove(msiexec.string() + ".txt");
-        report.records.clear();
-        server.ClearLog();
+        m_report.records.clear();
+        m_server.ClearLog();
         Configure(Config(Driver("11.0", c.arguments), c.appId));
 
         EXPECT_EQ(UpdateDrivers(), UpdateResult::Updated);
         std::vector<StandInRun> runs = RunsOf(msiexec);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].arguments, c.expected);
-        EXPECT_EQ(fs::path(runs[0].cwd), appDir);
+        EXPECT_EQ(fs::path(runs[0].values["cwd"]), m_appDir);
         EXPECT_EQ(NameLookups(), (std::vector<std::string>{"driver.msi"}));
-        EXPECT_EQ(ReadBytes(appDir / "Setups" / "D.msi"), "package");
+        EXPECT_EQ(ReadBytes(m_appDir / "Setups" / "D.msi"), "package");
         // The driver was missing before the setup, and only then.
         EXPECT_EQ(Problems(), (std::vector<std::pair<ReportKind, DWORD>>{
                                   {ReportKind::RegistryOpenError, ERROR_FILE_NOT_FOUND}}));
@@ -228,25 +222,25 @@ TEST_F(SqlDriversTest, SetupThatLeavesTheDriverMissingFails)
         {"cannot be started", "", false,
          {missing, {ReportKind::ExternalSetupError, ERROR_FILE_NOT_FOUND}, missing}},
     };
-    server.PublishExtra("driver.msi", "package");
+    m_server.PublishExtra("driver.msi", "package");
     Configure(Config(Driver("11.0")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         WriteRegistry("");
-        fs::remove(systemFolder / "msiexec.exe");
+        fs::remove(m_systemFolder / "msiexec.exe");
         if (c.msiexec)
             InstallStandIn("msiexec.exe", MsiexecScript(c.installed));
-        report.records.clear();
+        m_report.records.clear();
         EXPECT_EQ(UpdateDrivers(), UpdateResult::ExternalSetupFailed);
         EXPECT_EQ(Problems(), c.problems);
     }
-    EXPECT_EQ(report.Problems()[1].data, L"msiexec");
+    EXPECT_EQ(m_report.Problems()[1].data, L"msiexec");
 }
 
 TEST_F(SqlDriversTest, ResultsOfSeveralDriversMergeByTheLargest)
 {
     fs::path msiexec = InstallStandIn("msiexec.exe", MsiexecScript(""));
-    server.PublishExtra("a.msi", "package a");
+    m_server.PublishExtra("a.msi", "package a");
     // "B.msi" names a package the server does not have (6); "A.msi" runs and
     // leaves its driver missing (2), though it comes first.
     Configure(Config(Driver("11.0", "", "B.msi", "b.msi") + Driver("11.0", "", "A.msi", "a.msi")));
@@ -254,7 +248,8 @@ TEST_F(SqlDriversTest, ResultsOfSeveralDriversMergeByTheLargest)
     EXPECT_EQ(NameLookups(), (std::vector<std::string>{"a.msi", "b.msi"}));
     ASSERT_EQ(RunsOf(msiexec).size(), 1u);
     EXPECT_EQ(RunsOf(msiexec)[0].arguments[1],
-              velk::test::CStringToUtf8(params.applicationFolder + L"\\Setups\\A.msi"));
+              CStringToUtf8(m_params.applicationFolder + L"\\Setups\\A.msi"));
 }
 
 } // namespace
+} // namespace velk::test

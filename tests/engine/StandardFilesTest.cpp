@@ -3,6 +3,7 @@
 // the installed copies' versions (real PE files of tests/fixtures/pe).
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "tests/common/PeFixtures.h"
 #include "tests/engine/UpdateRunFixture.h"
 
 #include <gmock/gmock.h>
@@ -13,18 +14,9 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using velk::test::LoggedRequest;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::UpdateRunFixture;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
-
-std::string Fixture(const std::string& name)
-{
-    return ReadBytes(fs::path(VELK_SOURCE_DIR) / "tests" / "fixtures" / "pe" / name);
-}
 
 // A list of the server's format with the given "fichier" elements.
 std::string List(const std::string& fichiers)
@@ -69,13 +61,13 @@ protected:
     // AddStandardFiles with a configuration of these "StandardFiles" items.
     bool Add(const std::string& items, std::vector<FileEntry>& files)
     {
-        CSoftwareUpdater engine(&params, &report);
+        CSoftwareUpdater engine(&m_params, &m_report);
         engine.SetConfig(std::make_unique<CVelkUpdateConfig>(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VelkUpdate>"
             "<UpdaterFile>VelkUpdater</UpdaterFile><StandardFiles>" +
                 items + "</StandardFiles></VelkUpdate>\n",
             false));
-        CMAJWeb client(params.userName, params.password, params.software, &report);
+        CMAJWeb client(m_params.userName, m_params.password, m_params.software, &m_report);
         return engine.AddStandardFiles(client, files);
     }
 
@@ -83,7 +75,7 @@ protected:
     std::vector<std::string> Lookups() const
     {
         std::vector<std::string> lookups;
-        for (const LoggedRequest& r : server.Requests()) {
+        for (const LoggedRequest& r : m_server.Requests()) {
             if (r.kind == "name")
                 lookups.push_back(r.dossier.value_or("<none>") + "|" + r.value);
         }
@@ -92,10 +84,10 @@ protected:
 
     CString Folder(const wchar_t* dossier) const
     {
-        return CombinePath(params.applicationFolder, dossier);
+        return CombinePath(m_params.applicationFolder, dossier);
     }
 
-    RecordingReport report;
+    RecordingReport m_report;
 };
 
 TEST_F(StandardFilesTest, FlagsFromTheInstalledVersion)
@@ -123,9 +115,9 @@ TEST_F(StandardFilesTest, FlagsFromTheInstalledVersion)
     };
     std::string items;
     for (const auto& c : cases) {
-        server.PublishExtra(std::string("Std/") + c.name, "server copy");
+        m_server.PublishExtra(std::string("Std/") + c.name, "server copy");
         if (c.installed)
-            WriteBytes(appDir / "Std" / c.name, Fixture(c.installed));
+            WriteBytes(m_appDir / "Std" / c.name, PeFixture(c.installed));
         items += std::string("<File Version=\"") + c.version + "\">Std/" + c.name + "</File>";
     }
 
@@ -144,14 +136,14 @@ TEST_F(StandardFilesTest, FlagsFromTheInstalledVersion)
         EXPECT_EQ(e.folder, Folder(L"Std"));
         EXPECT_EQ(Flags(e), cases[i].flags);
     }
-    EXPECT_TRUE(report.Problems().empty());
+    EXPECT_TRUE(m_report.Problems().empty());
 }
 
 TEST_F(StandardFilesTest, KeyAndSourceNameTheRequestTheListPlacesTheFile)
 {
-    server.PublishExtra("Reports/Viewer.ocx", "viewer");
-    server.PublishExtra("std/msvcr71.dll", "runtime");
-    WriteBytes(appDir / "Reports" / "Viewer.ocx", Fixture("version-1.4.9.0.ocx"));
+    m_server.PublishExtra("Reports/Viewer.ocx", "viewer");
+    m_server.PublishExtra("std/msvcr71.dll", "runtime");
+    WriteBytes(m_appDir / "Reports" / "Viewer.ocx", PeFixture("version-1.4.9.0.ocx"));
 
     std::vector<FileEntry> files;
     ASSERT_TRUE(Add("<File Version=\"1.5\">Reports/Viewer.ocx</File>"
@@ -176,13 +168,13 @@ TEST_F(StandardFilesTest, KeyAndSourceNameTheRequestTheListPlacesTheFile)
 
 TEST_F(StandardFilesTest, OnlyTheLastEntryOfAListIsFlagged)
 {
-    server.SetRules("[" +
+    m_server.SetRules("[" +
                     BodyRule("Pair.dll", List(Fichier("first.dll", "One") +
                                               Fichier("second.dll", "Two"))) +
                     ", " + BodyRule("Empty.dll", List("")) + "]");
-    server.PublishExtra("Zed.dll", "zed");
+    m_server.PublishExtra("Zed.dll", "zed");
     for (const char* folder : {"One", "Two"})
-        WriteBytes(appDir / folder / "Pair.dll", Fixture("version-1.4.9.0.ocx"));
+        WriteBytes(m_appDir / folder / "Pair.dll", PeFixture("version-1.4.9.0.ocx"));
 
     std::vector<FileEntry> files;
     ASSERT_TRUE(Add("<File Version=\"1.5\">Pair.dll</File>"
@@ -210,7 +202,7 @@ TEST_F(StandardFilesTest, NoStandardFileAsksNothing)
     std::vector<FileEntry> files(2);
     ASSERT_TRUE(Add("", files));
     EXPECT_EQ(files.size(), 2u);
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 TEST_F(StandardFilesTest, TheSecondOfThreeFailing)
@@ -226,12 +218,12 @@ TEST_F(StandardFilesTest, TheSecondOfThreeFailing)
         {R"({"on": "name", "value": "b.dll", "action": "body", "text": "<VUZ></VUZ>"})", false},
     };
     for (const char* name : {"a.dll", "b.dll", "c.dll"})
-        server.PublishExtra(name, name);
+        m_server.PublishExtra(name, name);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
-        server.SetRules(std::string("[") + c.rule + "]");
-        server.ClearLog();
-        report.records.clear();
+        m_server.SetRules(std::string("[") + c.rule + "]");
+        m_server.ClearLog();
+        m_report.records.clear();
 
         std::vector<FileEntry> files;
         EXPECT_FALSE(Add("<File>a.dll</File><File>b.dll</File><File>c.dll</File>", files));
@@ -239,8 +231,9 @@ TEST_F(StandardFilesTest, TheSecondOfThreeFailing)
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files[0].name, L"a.dll");
         EXPECT_EQ(Lookups(), (std::vector<std::string>{"|a.dll", "|b.dll"}));
-        EXPECT_EQ(report.Problems().size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(m_report.Problems().size(), c.reported ? 1u : 0u);
     }
 }
 
 } // namespace
+} // namespace velk::test

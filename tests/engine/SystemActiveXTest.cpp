@@ -5,6 +5,7 @@
 
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "tests/common/PeFixtures.h"
 #include "tests/engine/MachineFixture.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,11 @@
 #include <stdexcept>
 
 namespace fs = std::filesystem;
-using velk::test::CStringToUtf8;
-using velk::test::ReadBytes;
-using velk::test::ReceivedRecord;
-using velk::test::RecordingReport;
-using velk::test::Regsvr32Script;
-using velk::test::RunsOf;
-using velk::test::ServerSection;
-using velk::test::WindowsPath;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
 constexpr const char* kClsid = "{0A1B2C3D-0000-4000-8000-00000000AC01}";
-
-// The bytes of a PE fixture: version-1.4.9.0.ocx, version-2.0.0.0.dll, ...
-std::string Fixture(const char* name)
-{
-    return ReadBytes(fs::path(VELK_SOURCE_DIR) / "tests" / "fixtures" / "pe" / name);
-}
 
 // One control item: fetched as `source`, at least `version`.
 std::string Control(const std::string& key, const std::string& version,
@@ -53,57 +40,57 @@ std::string In64BitView(std::string section)
     return section.erase(section.find("WOW6432Node\\"), 12);
 }
 
-class SystemActiveXTest : public velk::test::MachineFixture {
+class SystemActiveXTest : public MachineFixture {
 protected:
     void Configure(const std::string& xml)
     {
-        engine.SetConfig(std::make_unique<CVelkUpdateConfig>(xml, true));
+        m_engine.SetConfig(std::make_unique<CVelkUpdateConfig>(xml, true));
     }
 
     int UpdateControls(bool update, bool is64BitOs = true)
     {
-        CMAJWeb web(params.userName, params.password, params.software, &report);
-        return engine.UpdateSystemActiveXFiles(web, is64BitOs, update);
+        CMAJWeb web(m_params.userName, m_params.password, m_params.software, &m_report);
+        return m_engine.UpdateSystemActiveXFiles(web, is64BitOs, update);
     }
 
     // The server path now registered for kClsid; "" when none.
     CString Registered()
     {
         CString path;
-        engine.GetActiveXServerPath(CString(kClsid), path);
+        m_engine.GetActiveXServerPath(CString(kClsid), path);
         return path;
     }
 
-    RecordingReport report;
-    CSoftwareUpdater engine{&params, &report};
+    RecordingReport m_report;
+    CSoftwareUpdater m_engine{&m_params, &m_report};
 };
 
 TEST_F(SystemActiveXTest, NoConfiguredControlTouchesNothing)
 {
-    WriteBytes(registryFile, "not a registry");
+    WriteBytes(m_registryFile, "not a registry");
     for (bool update : {false, true}) {
         SCOPED_TRACE(update);
         EXPECT_EQ(UpdateControls(update), UpdateResult::UpToDate);
         Configure("<VelkUpdate><UpdaterFile>U</UpdaterFile><SystemActiveX/></VelkUpdate>");
         EXPECT_EQ(UpdateControls(update), UpdateResult::UpToDate);
-        engine.SetConfig(nullptr);
+        m_engine.SetConfig(nullptr);
     }
-    EXPECT_TRUE(report.records.empty());
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 TEST_F(SystemActiveXTest, RegisteredCopyIsAcceptedOnlyWhenRecentAndOutsideAnyProduct)
 {
-    const std::string ocx = Fixture("version-1.4.9.0.ocx");
-    WriteBytes(machine / "Shared" / "Ctl.ocx", ocx);
-    WriteBytes(appDir / "Ctl.ocx", ocx);
-    WriteBytes(machine / "Programs" / "VELK" / "Ctl.ocx", ocx);
-    WriteBytes(machine / "Product" / "Ctl.ocx", ocx);
-    WriteBytes(machine / "Product" / "Velk.exe", "product");
-    WriteBytes(machine / "ProductV3" / "Ctl.ocx", ocx);
-    WriteBytes(machine / "ProductV3" / "VelkV3.exe", "product");
-    WriteBytes(systemFolder / "Ctl.ocx", ocx);
-    const std::string shared = CStringToUtf8(WindowsPath(machine / "Shared" / "Ctl.ocx"));
+    const std::string ocx = PeFixture("version-1.4.9.0.ocx");
+    WriteBytes(m_machine / "Shared" / "Ctl.ocx", ocx);
+    WriteBytes(m_appDir / "Ctl.ocx", ocx);
+    WriteBytes(m_machine / "Programs" / "VELK" / "Ctl.ocx", ocx);
+    WriteBytes(m_machine / "Product" / "Ctl.ocx", ocx);
+    WriteBytes(m_machine / "Product" / "Velk.exe", "product");
+    WriteBytes(m_machine / "ProductV3" / "Ctl.ocx", ocx);
+    WriteBytes(m_machine / "ProductV3" / "VelkV3.exe", "product");
+    WriteBytes(m_systemFolder / "Ctl.ocx", ocx);
+    const std::string shared = CStringToUtf8(WindowsPath(m_machine / "Shared" / "Ctl.ocx"));
 
     struct Case {
         const char* title;
@@ -116,17 +103,20 @@ TEST_F(SystemActiveXTest, RegisteredCopyIsAcceptedOnlyWhenRecentAndOutsideAnyPro
         {"outside, too old", ServerSection(kClsid, shared), "1.5", 1},
         {"not registered", "", "1.4", 1},
         {"registered file missing",
-         ServerSection(kClsid, CStringToUtf8(WindowsPath(machine / "Gone" / "Ctl.ocx"))), "1.4", 1},
+         ServerSection(kClsid, CStringToUtf8(WindowsPath(m_machine / "Gone" / "Ctl.ocx"))), "1.4",
+         1},
         {"the application's own copy",
-         ServerSection(kClsid, CStringToUtf8(params.applicationFolder) + "\\CTL.OCX"), "1.4", 1},
+         ServerSection(kClsid, CStringToUtf8(m_params.applicationFolder) + "\\CTL.OCX"), "1.4", 1},
         {"a folder named Velk",
-         ServerSection(kClsid, CStringToUtf8(WindowsPath(machine / "Programs" / "velk" / "Ctl.ocx"))),
+         ServerSection(kClsid,
+                       CStringToUtf8(WindowsPath(m_machine / "Programs" / "velk" / "Ctl.ocx"))),
          "1.4", 1},
         {"a folder holding Velk.exe",
-         ServerSection(kClsid, CStringToUtf8(WindowsPath(machine / "Product" / "Ctl.ocx"))), "1.4", 1},
+         ServerSection(kClsid, CStringToUtf8(WindowsPath(m_machine / "Product" / "Ctl.ocx"))),
+         "1.4", 1},
         {"a folder holding VelkV3.exe",
-         ServerSection(kClsid, CStringToUtf8(WindowsPath(machine / "ProductV3" / "Ctl.ocx"))), "1.4",
-         1},
+         ServerSection(kClsid, CStringToUtf8(WindowsPath(m_machine / "ProductV3" / "Ctl.ocx"))),
+         "1.4", 1},
         {"no folder in the path", ServerSection(kClsid, "Ctl.ocx"), "1.4", 1},
         // Read unexpanded: no file has that name.
         {"an environment variable",
@@ -136,7 +126,8 @@ TEST_F(SystemActiveXTest, RegisteredCopyIsAcceptedOnlyWhenRecentAndOutsideAnyPro
              "74,00,6c,00,2e,00,6f,00,63,00,78,00,00,00\r\n",
          "1.4", 1},
         // The 64-bit view is not read.
-        {"registered in the 64-bit view only", In64BitView(ServerSection(kClsid, shared)), "1.4", 1},
+        {"registered in the 64-bit view only", In64BitView(ServerSection(kClsid, shared)), "1.4",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -148,9 +139,9 @@ TEST_F(SystemActiveXTest, RegisteredCopyIsAcceptedOnlyWhenRecentAndOutsideAnyPro
         }
     }
     // Neither mode fetched, copied or registered anything.
-    EXPECT_TRUE(server.Requests().empty());
-    EXPECT_TRUE(report.records.empty());
-    EXPECT_EQ(ReadBytes(systemFolder / "Ctl.ocx"), ocx);
+    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_EQ(ReadBytes(m_systemFolder / "Ctl.ocx"), ocx);
 }
 
 TEST_F(SystemActiveXTest, ReportManVersionsBeginningWith10RankFirst)
@@ -169,11 +160,11 @@ TEST_F(SystemActiveXTest, ReportManVersionsBeginningWith10RankFirst)
     }
 
     // A control of version 1.4.9.0 under several names.
-    const std::string ocx = Fixture("version-1.4.9.0.ocx");
+    const std::string ocx = PeFixture("version-1.4.9.0.ocx");
     for (const char* name : {"ReportMan.ocx", "reportman.OCX", "Other.ocx"})
-        WriteBytes(machine / "Controls" / name, ocx);
-    WriteBytes(machine / "Controls" / "Plain.dll", Fixture("garbage.dll"));
-    const CString folder = WindowsPath(machine / "Controls");
+        WriteBytes(m_machine / "Controls" / name, ocx);
+    WriteBytes(m_machine / "Controls" / "Plain.dll", PeFixture("garbage.dll"));
+    const CString folder = WindowsPath(m_machine / "Controls");
     struct Case {
         CString path;
         const wchar_t* wanted;
@@ -197,8 +188,8 @@ TEST_F(SystemActiveXTest, ReportManVersionsBeginningWith10RankFirst)
 
 TEST_F(SystemActiveXTest, UpdateCopiesIntoTheSystemFolderOfTheBitnessAndRegisters)
 {
-    const std::string newer = Fixture("version-2.0.0.0.dll");
-    server.PublishExtra("ctl.ocx", newer);
+    const std::string newer = PeFixture("version-2.0.0.0.dll");
+    m_server.PublishExtra("ctl.ocx", newer);
     struct Case {
         bool is64BitOs;
         const char* folder;   // as created
@@ -212,23 +203,23 @@ TEST_F(SystemActiveXTest, UpdateCopiesIntoTheSystemFolderOfTheBitnessAndRegister
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         WriteRegistry("");
-        fs::path folder = windows / c.folder;
+        fs::path folder = m_windows / c.folder;
         fs::path regsvr32 = folder / "regsvr32.exe";
         WriteBytes(regsvr32, Regsvr32Script(kClsid));
         // An older copy that is read-only is replaced.
-        WriteBytes(folder / c.key, Fixture("version-1.4.9.0.ocx"));
-        velk::test::MakeReadOnly(folder / c.key);
+        WriteBytes(folder / c.key, PeFixture("version-1.4.9.0.ocx"));
+        MakeReadOnly(folder / c.key);
         Configure(Config(Control(c.key, "2.0")));
 
         EXPECT_EQ(UpdateControls(true, c.is64BitOs), UpdateResult::Updated);
-        const CString target = WindowsPath(windows) + L"\\" + c.named + L"\\" + CString(c.key);
+        const CString target = WindowsPath(m_windows) + L"\\" + c.named + L"\\" + CString(c.key);
         EXPECT_EQ(ReadBytes(folder / c.key), newer);
-        EXPECT_EQ(ReadBytes(appDir / "Setups" / c.key), newer);
-        std::vector<velk::test::StandInRun> runs = RunsOf(regsvr32);
+        EXPECT_EQ(ReadBytes(m_appDir / "Setups" / c.key), newer);
+        std::vector<StandInRun> runs = RunsOf(regsvr32);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].arguments, (std::vector<std::string>{"/s", CStringToUtf8(target)}));
         EXPECT_EQ(Registered(), target);
-        EXPECT_TRUE(report.records.empty());
+        EXPECT_TRUE(m_report.records.empty());
     }
 }
 
@@ -243,41 +234,41 @@ TEST_F(SystemActiveXTest, ControlThatIsNotRegisteredAfterwardsIsARegistryError)
         bool registers;       // it writes the registration
         std::vector<ReportKind> problems;
     } const cases[] = {
-        {"regsvr32 fails silently", Fixture("version-2.0.0.0.dll"), true, false,
+        {"regsvr32 fails silently", PeFixture("version-2.0.0.0.dll"), true, false,
          {ReportKind::ActiveXRegisterError}},
-        {"regsvr32 cannot start", Fixture("version-2.0.0.0.dll"), false, false,
+        {"regsvr32 cannot start", PeFixture("version-2.0.0.0.dll"), false, false,
          {ReportKind::ExternalSetupError, ReportKind::ActiveXRegisterError}},
-        {"the copy is too old", Fixture("version-1.4.9.0.ocx"), true, true,
+        {"the copy is too old", PeFixture("version-1.4.9.0.ocx"), true, true,
          {ReportKind::ActiveXRegisterError}},
     };
     Configure(Config(Control("Ctl.ocx", "2.0")));
-    const CString target = WindowsPath(systemFolder.parent_path()) + L"\\SysWoW64\\Ctl.ocx";
+    const CString target = WindowsPath(m_systemFolder.parent_path()) + L"\\SysWoW64\\Ctl.ocx";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         WriteRegistry("");
-        server.PublishExtra("ctl.ocx", c.source);
-        fs::remove(systemFolder / "regsvr32.exe");
+        m_server.PublishExtra("ctl.ocx", c.source);
+        fs::remove(m_systemFolder / "regsvr32.exe");
         if (c.regsvr32)
             InstallStandIn("regsvr32.exe", Regsvr32Script(kClsid, c.registers));
-        report.records.clear();
+        m_report.records.clear();
 
         EXPECT_EQ(UpdateControls(true), UpdateResult::RegistryError);
-        std::vector<ReceivedRecord> problems = report.Problems();
+        std::vector<ReceivedRecord> problems = m_report.Problems();
         ASSERT_EQ(problems.size(), c.problems.size());
         for (std::size_t i = 0; i < problems.size(); ++i)
             EXPECT_EQ(problems[i].kind, c.problems[i]);
         EXPECT_EQ(problems.back().data, target);
         EXPECT_EQ(problems.back().lastError, 0u);
-        EXPECT_EQ(ReadBytes(systemFolder / "Ctl.ocx"), c.source);
+        EXPECT_EQ(ReadBytes(m_systemFolder / "Ctl.ocx"), c.source);
     }
 }
 
 TEST_F(SystemActiveXTest, CopyThatFailsIsAFileUpdateError)
 {
-    server.PublishExtra("ctl.ocx", Fixture("version-2.0.0.0.dll"));
+    m_server.PublishExtra("ctl.ocx", PeFixture("version-2.0.0.0.dll"));
     InstallStandIn("regsvr32.exe", Regsvr32Script(kClsid));
     Configure(Config(Control("Ctl.ocx", "2.0")));
-    const CString target = WindowsPath(windows) + L"\\SysWoW64\\Ctl.ocx";
+    const CString target = WindowsPath(m_windows) + L"\\SysWoW64\\Ctl.ocx";
     const std::string longRoot = "/" + std::string(300, 'w');
     struct Case {
         const char* title;
@@ -286,9 +277,9 @@ TEST_F(SystemActiveXTest, CopyThatFailsIsAFileUpdateError)
         DWORD error;
         CString data;
     } const cases[] = {
-        {"the target is a folder", [&] { fs::create_directories(systemFolder / "Ctl.ocx"); }, nullptr,
+        {"the target is a folder", [&] { fs::create_directories(m_systemFolder / "Ctl.ocx"); }, nullptr,
          ERROR_ACCESS_DENIED, target},
-        {"no system folder", [&] { fs::remove_all(systemFolder); }, nullptr, ERROR_PATH_NOT_FOUND,
+        {"no system folder", [&] { fs::remove_all(m_systemFolder); }, nullptr, ERROR_PATH_NOT_FOUND,
          target},
         {"%systemroot% longer than a path", [] {}, longRoot.c_str(), ERROR_INSUFFICIENT_BUFFER,
          L"%systemroot%"},
@@ -296,30 +287,30 @@ TEST_F(SystemActiveXTest, CopyThatFailsIsAFileUpdateError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         c.arrange();
-        velk::test::ScopedEnv root("SystemRoot", c.systemRoot ? c.systemRoot : windows.string().c_str());
-        report.records.clear();
+        ScopedEnv root("SystemRoot", c.systemRoot ? c.systemRoot : m_windows.string().c_str());
+        m_report.records.clear();
         EXPECT_EQ(UpdateControls(true), UpdateResult::FileUpdateError);
-        std::vector<ReceivedRecord> problems = report.Problems();
+        std::vector<ReceivedRecord> problems = m_report.Problems();
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].kind, ReportKind::ActiveXCopyError);
         EXPECT_EQ(problems[0].lastError, c.error);
         EXPECT_EQ(problems[0].data, c.data);
     }
-    EXPECT_TRUE(RunsOf(systemFolder / "regsvr32.exe").empty());
+    EXPECT_TRUE(RunsOf(m_systemFolder / "regsvr32.exe").empty());
 }
 
 // A receiver whose log fails once, on the first record of one kind, as a
 // log that cannot be written throws out of Report.
 class FailingOnceReport final : public Solmere::Utilities::IReportProgress {
 public:
-    explicit FailingOnceReport(ReportKind failOn) : failOn(failOn) {}
+    explicit FailingOnceReport(ReportKind failOn) : m_failOn(failOn) {}
 
     void RunBatchFile(const CString& path, bool elevate) override { inner.RunBatchFile(path, elevate); }
     void Report(const ReportRecord& record) override
     {
         inner.Report(record);
-        if (record.kind == failOn && !failed) {
-            failed = true;
+        if (record.kind == m_failOn && !m_failed) {
+            m_failed = true;
             throw std::runtime_error("the log cannot be written");
         }
     }
@@ -329,8 +320,8 @@ public:
     RecordingReport inner;
 
 private:
-    ReportKind failOn;
-    bool failed = false;
+    ReportKind m_failOn;
+    bool m_failed = false;
 };
 
 TEST_F(SystemActiveXTest, ExceptionInOneControlIsReportedAndTheWalkGoesOn)
@@ -351,9 +342,9 @@ TEST_F(SystemActiveXTest, ExceptionInOneControlIsReportedAndTheWalkGoesOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.update);
         FailingOnceReport failing(ReportKind::RegistryQueryError);
-        CSoftwareUpdater walker(&params, &failing);
+        CSoftwareUpdater walker(&m_params, &failing);
         walker.SetConfig(std::make_unique<CVelkUpdateConfig>(xml, true));
-        CMAJWeb web(params.userName, params.password, params.software, &failing);
+        CMAJWeb web(m_params.userName, m_params.password, m_params.software, &failing);
         EXPECT_EQ(walker.UpdateSystemActiveXFiles(web, true, c.update), c.result);
 
         std::vector<ReceivedRecord> problems = failing.inner.Problems();
@@ -369,3 +360,4 @@ TEST_F(SystemActiveXTest, ExceptionInOneControlIsReportedAndTheWalkGoesOn)
 }
 
 } // namespace
+} // namespace velk::test

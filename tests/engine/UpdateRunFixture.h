@@ -34,38 +34,47 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        appDir = std::filesystem::temp_directory_path() /
+        m_appDir = std::filesystem::temp_directory_path() /
                  ("velk-run-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                   "-" + std::to_string(counter++) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(appDir);
-        std::filesystem::create_directories(appDir);
-        previousDir = std::filesystem::current_path();
-        std::filesystem::current_path(appDir);
+        std::filesystem::remove_all(m_appDir);
+        std::filesystem::create_directories(m_appDir);
+        m_previousDir = std::filesystem::current_path();
+        std::filesystem::current_path(m_appDir);
 
-        params.userName = L"tester";
-        params.password = L"secret";
-        params.software = L"VELK";
-        params.executable = L"Velk.exe";
-        params.applicationFolder = GetCurrentFolder();
+        m_params.userName = L"tester";
+        m_params.password = L"secret";
+        m_params.software = L"VELK";
+        m_params.executable = L"Velk.exe";
+        m_params.applicationFolder = GetCurrentFolder();
     }
 
     void TearDown() override
     {
-        std::filesystem::current_path(previousDir);
+        std::filesystem::current_path(m_previousDir);
         std::error_code ignored;
-        std::filesystem::permissions(appDir, std::filesystem::perms::owner_all,
+        std::filesystem::permissions(m_appDir, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(appDir, ignored);
+        std::filesystem::remove_all(m_appDir, ignored);
     }
 
     // One whole run through StartUpdate; its result as UpdateFinished got it.
     int Run(RecordingReport& report)
     {
-        CSoftwareUpdater engine(&params, &report);
+        CSoftwareUpdater engine(&m_params, &report);
         engine.StartUpdate();
         EXPECT_EQ(report.finishedResults.size(), 1u);
         return report.finishedResults.empty() ? -1 : report.finishedResults.back();
+    }
+
+    // The run's last steps were `step` and its failure ("Erreur de <step>").
+    static void ExpectFailedAt(const RecordingReport& report, const CString& step)
+    {
+        const std::vector<CString> steps = report.Steps();
+        ASSERT_GE(steps.size(), 2u);
+        EXPECT_EQ(steps[steps.size() - 2], step);
+        EXPECT_EQ(steps.back(), L"Erreur de " + step);
     }
 
     // The contents requests (by MD5) the server saw since the last ClearLog.
@@ -77,7 +86,7 @@ protected:
     std::vector<std::string> RequestValues(const std::string& kind) const
     {
         std::vector<std::string> values;
-        for (const LoggedRequest& r : server.Requests()) {
+        for (const LoggedRequest& r : m_server.Requests()) {
             if (r.kind == kind)
                 values.push_back(r.value);
         }
@@ -87,18 +96,18 @@ protected:
     // The version list as the server sent it.
     std::string ServerList() const
     {
-        for (const LoggedRequest& r : server.Requests()) {
+        for (const LoggedRequest& r : m_server.Requests()) {
             if (r.kind == "version")
                 return r.answer.value_or(std::string());
         }
         return {};
     }
 
-    LocalUpdateServer server;
-    ScopedServerEnvironment environment{server};
-    std::filesystem::path appDir;
-    std::filesystem::path previousDir;
-    LaunchParameters params;
+    LocalUpdateServer m_server;
+    ScopedServerEnvironment m_environment{m_server};
+    std::filesystem::path m_appDir;
+    std::filesystem::path m_previousDir;
+    LaunchParameters m_params;
 };
 
 } // namespace velk::test

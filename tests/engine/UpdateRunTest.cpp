@@ -7,22 +7,18 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
-using velk::test::fullRunSteps;
-using velk::test::Md5;
-using velk::test::ReadBytes;
-using velk::test::RecordingReport;
-using velk::test::WriteBytes;
 
+namespace velk::test {
 namespace {
 
-class UpdateRunTest : public velk::test::UpdateRunFixture {
+class UpdateRunTest : public UpdateRunFixture {
 protected:
     void PublishProduct()
     {
-        server.Publish("readme.txt", "read me\n");
-        server.Publish("Velk.exe", std::string(5000, 'x') + "MZ");
-        server.Publish("Sub\\lib.dll", "library bytes");
-        server.Publish("Sub/Deeper/data.bin", std::string("\0\1\2\3", 4));
+        m_server.Publish("readme.txt", "read me\n");
+        m_server.Publish("Velk.exe", std::string(5000, 'x') + "MZ");
+        m_server.Publish("Sub\\lib.dll", "library bytes");
+        m_server.Publish("Sub/Deeper/data.bin", std::string("\0\1\2\3", 4));
     }
 };
 
@@ -32,14 +28,14 @@ TEST_F(UpdateRunTest, FirstInstallFillsAnEmptyFolder)
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
 
-    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "lib.dll"), "library bytes");
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "Deeper" / "data.bin"), std::string("\0\1\2\3", 4));
+    EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me\n");
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "lib.dll"), "library bytes");
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "Deeper" / "data.bin"), std::string("\0\1\2\3", 4));
     // The server's list, byte for byte, is the new local list.
-    EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
+    EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), ServerList());
     EXPECT_EQ(Downloads().size(), 4u);
 
-    EXPECT_EQ(report.Steps(), fullRunSteps);
+    EXPECT_EQ(report.Steps(), kFullRunSteps);
     EXPECT_TRUE(report.Problems().empty());
     ASSERT_EQ(report.restartNames.size(), 1u);
     EXPECT_EQ(report.restartNames[0], L"Velk.exe");
@@ -56,12 +52,12 @@ TEST_F(UpdateRunTest, SecondRunHasNothingToDo)
     PublishProduct();
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    server.ClearLog();
+    m_server.ClearLog();
 
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::UpToDate);
     EXPECT_TRUE(Downloads().empty());
-    EXPECT_EQ(second.Steps(), fullRunSteps);
+    EXPECT_EQ(second.Steps(), kFullRunSteps);
     EXPECT_EQ(second.progress, (std::vector<std::pair<int, int>>{{-1, -1}}));
 }
 
@@ -73,35 +69,35 @@ TEST_F(UpdateRunTest, RepairsChangedFilesOnly)
 
     // One file changes on the server, one is deleted locally, one is
     // changed locally with the list unchanged.
-    server.Publish("Sub\\lib.dll", "library bytes, version 2");
-    fs::remove(appDir / "readme.txt");
-    WriteBytes(appDir / "Sub" / "Deeper" / "data.bin", "tampered");
-    server.ClearLog();
+    m_server.Publish("Sub\\lib.dll", "library bytes, version 2");
+    fs::remove(m_appDir / "readme.txt");
+    WriteBytes(m_appDir / "Sub" / "Deeper" / "data.bin", "tampered");
+    m_server.ClearLog();
 
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::Updated);
     EXPECT_THAT(Downloads(), ::testing::UnorderedElementsAre(
                                  Md5("library bytes, version 2"), Md5("read me\n"),
                                  Md5(std::string("\0\1\2\3", 4))));
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "lib.dll"), "library bytes, version 2");
-    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
-    EXPECT_EQ(ReadBytes(appDir / "Sub" / "Deeper" / "data.bin"), std::string("\0\1\2\3", 4));
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "lib.dll"), "library bytes, version 2");
+    EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me\n");
+    EXPECT_EQ(ReadBytes(m_appDir / "Sub" / "Deeper" / "data.bin"), std::string("\0\1\2\3", 4));
 }
 
 TEST_F(UpdateRunTest, OneFailedDownloadAmongThreeKeepsTheOldList)
 {
-    server.Publish("a.txt", "first");
-    server.Publish("b.txt", "second");
-    server.Publish("c.txt", "third");
-    server.SetRules(R"([{"on": "md5", "value": ")" + Md5("second") +
+    m_server.Publish("a.txt", "first");
+    m_server.Publish("b.txt", "second");
+    m_server.Publish("c.txt", "third");
+    m_server.SetRules(R"([{"on": "md5", "value": ")" + Md5("second") +
                     R"(", "action": "status", "status": 500}])");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::DownloadError);
-    EXPECT_EQ(ReadBytes(appDir / "a.txt"), "first");
-    EXPECT_EQ(ReadBytes(appDir / "c.txt"), "third");
-    EXPECT_FALSE(fs::exists(appDir / "b.txt"));
-    EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+    EXPECT_EQ(ReadBytes(m_appDir / "a.txt"), "first");
+    EXPECT_EQ(ReadBytes(m_appDir / "c.txt"), "third");
+    EXPECT_FALSE(fs::exists(m_appDir / "b.txt"));
+    EXPECT_FALSE(fs::exists(m_appDir / "version.xml"));
 
     // The failure's own report, then the log ends with the end step: no
     // closing step ran.
@@ -133,7 +129,7 @@ TEST_F(UpdateRunTest, UnreachableServerIsAConnectionError)
 
 TEST_F(UpdateRunTest, ListWithoutVuzIsADownloadError)
 {
-    server.SetRules(R"([{"on": "version", "action": "body", "text": "<liste><fichiers/></liste>"}])");
+    m_server.SetRules(R"([{"on": "version", "action": "body", "text": "<liste><fichiers/></liste>"}])");
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::DownloadError);
     EXPECT_EQ(report.Steps(),
@@ -144,36 +140,36 @@ TEST_F(UpdateRunTest, ListWithoutVuzIsADownloadError)
 TEST_F(UpdateRunTest, FileDroppedFromTheListIsDeleted)
 {
     PublishProduct();
-    server.Publish("old.txt", "obsolete");
+    m_server.Publish("old.txt", "obsolete");
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
-    ASSERT_TRUE(fs::exists(appDir / "old.txt"));
+    ASSERT_TRUE(fs::exists(m_appDir / "old.txt"));
 
-    server.Remove("old.txt");
-    WriteBytes(appDir / "mine.txt", "not the server's"); // never listed: stays
+    m_server.Remove("old.txt");
+    WriteBytes(m_appDir / "mine.txt", "not the server's"); // never listed: stays
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::UpToDate);
-    EXPECT_FALSE(fs::exists(appDir / "old.txt"));
-    EXPECT_TRUE(fs::exists(appDir / "mine.txt"));
-    EXPECT_TRUE(fs::exists(appDir / "readme.txt"));
+    EXPECT_FALSE(fs::exists(m_appDir / "old.txt"));
+    EXPECT_TRUE(fs::exists(m_appDir / "mine.txt"));
+    EXPECT_TRUE(fs::exists(m_appDir / "readme.txt"));
 }
 
 TEST_F(UpdateRunTest, NameThatChangesOnlyInLetterCaseIsKept)
 {
-    server.Publish("Data.txt", "content");
+    m_server.Publish("Data.txt", "content");
     RecordingReport first;
     ASSERT_EQ(Run(first), UpdateResult::Updated);
 
     // The server now names the same file in another letter case: it counts
     // as new and is fetched again, and the old entry's file is the same file,
     // which must not be removed after the download.
-    server.Remove("Data.txt");
-    server.Publish("DATA.TXT", "content");
-    server.ClearLog();
+    m_server.Remove("Data.txt");
+    m_server.Publish("DATA.TXT", "content");
+    m_server.ClearLog();
     RecordingReport second;
     EXPECT_EQ(Run(second), UpdateResult::Updated);
     EXPECT_EQ(Downloads().size(), 1u);
-    EXPECT_EQ(ReadBytes(appDir / "Data.txt"), "content");
+    EXPECT_EQ(ReadBytes(m_appDir / "Data.txt"), "content");
     EXPECT_TRUE(second.Problems().empty());
 }
 
@@ -181,37 +177,37 @@ TEST_F(UpdateRunTest, FolderHoldingOnlyFoldersIsCreated)
 {
     // Nothing lies directly in "Plugins": the download of the first file
     // below it must still find its folder.
-    server.Publish("Plugins/x86/Codecs/a.dll", "codec");
-    server.Publish("Plugins/x64/b.dll", "plugin");
+    m_server.Publish("Plugins/x86/Codecs/a.dll", "codec");
+    m_server.Publish("Plugins/x64/b.dll", "plugin");
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(ReadBytes(appDir / "Plugins" / "x86" / "Codecs" / "a.dll"), "codec");
-    EXPECT_EQ(ReadBytes(appDir / "Plugins" / "x64" / "b.dll"), "plugin");
+    EXPECT_EQ(ReadBytes(m_appDir / "Plugins" / "x86" / "Codecs" / "a.dll"), "codec");
+    EXPECT_EQ(ReadBytes(m_appDir / "Plugins" / "x64" / "b.dll"), "plugin");
     EXPECT_TRUE(report.Problems().empty());
 }
 
 TEST_F(UpdateRunTest, ThumbsDbIsNeverDownloaded)
 {
-    server.Publish("readme.txt", "read me\n");
-    server.Publish("Thumbs.db", "thumbnails");
+    m_server.Publish("readme.txt", "read me\n");
+    m_server.Publish("Thumbs.db", "thumbnails");
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
     EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5("read me\n")}));
-    EXPECT_FALSE(fs::exists(appDir / "Thumbs.db"));
-    EXPECT_EQ(ReadBytes(appDir / "version.xml"), ServerList());
+    EXPECT_FALSE(fs::exists(m_appDir / "Thumbs.db"));
+    EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), ServerList());
 }
 
 TEST_F(UpdateRunTest, ListWithoutCompressedSizesStillDownloads)
 {
-    server.Publish("readme.txt", "read me\n");
+    m_server.Publish("readme.txt", "read me\n");
     {
         RecordingReport probe; // learn the list the server sends
-        CSoftwareUpdater engine(&params, &probe);
+        CSoftwareUpdater engine(&m_params, &probe);
         engine.StartUpdate();
     }
     std::string list = ServerList();
-    fs::remove(appDir / "readme.txt");
-    fs::remove(appDir / "version.xml");
+    fs::remove(m_appDir / "readme.txt");
+    fs::remove(m_appDir / "version.xml");
     // Drop every "taillegz": the sizes add up to 0.
     for (std::size_t at; (at = list.find("<taillegz>")) != std::string::npos;)
         list.erase(at, list.find("</taillegz>", at) + 11 - at);
@@ -219,24 +215,24 @@ TEST_F(UpdateRunTest, ListWithoutCompressedSizesStillDownloads)
     for (char c : list)
         rule += (c == '"' ? std::string("\\\"") : std::string(1, c));
     rule += R"("}])";
-    server.SetRules(rule);
+    m_server.SetRules(rule);
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(ReadBytes(appDir / "readme.txt"), "read me\n");
+    EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me\n");
     // No byte count to show, so no progress phase is opened.
     EXPECT_EQ(report.progress, (std::vector<std::pair<int, int>>{{-1, -1}}));
 }
 
 TEST_F(UpdateRunTest, StaleEntryOutsideTheApplicationFolderIsNeverRemoved)
 {
-    fs::path outside = appDir.parent_path() / (appDir.filename().string() + "-outside.txt");
+    fs::path outside = m_appDir.parent_path() / (m_appDir.filename().string() + "-outside.txt");
     WriteBytes(outside, "not ours");
     // A local list that names a file beside the application folder.
-    WriteBytes(appDir / "version.xml",
+    WriteBytes(m_appDir / "version.xml",
                "<VUZ><fichiers><fichier><nom>" + outside.filename().string() +
                    "</nom><dossier>..</dossier><md5>x</md5></fichier></fichiers></VUZ>");
-    server.Publish("readme.txt", "read me\n");
+    m_server.Publish("readme.txt", "read me\n");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
@@ -250,23 +246,23 @@ TEST_F(UpdateRunTest, NewUpdaterIsHandedToItsBatchFile)
 {
     PublishProduct();
     std::string updater = "MZ new updater";
-    server.PublishExtra("SolmereVUZ.exe", updater);
-    params.executable = L"Velk%1.exe";
-    params.options = L"/silent";
+    m_server.PublishExtra("SolmereVUZ.exe", updater);
+    m_params.executable = L"Velk%1.exe";
+    m_params.options = L"/silent";
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
 
     // Only the updater was fetched, as the ".tmp" beside the old one.
     EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(updater)}));
-    EXPECT_EQ(ReadBytes(appDir / "SolmereVUZ.tmp"), updater);
-    EXPECT_FALSE(fs::exists(appDir / "readme.txt"));
-    EXPECT_FALSE(fs::exists(appDir / "version.xml"));
+    EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), updater);
+    EXPECT_FALSE(fs::exists(m_appDir / "readme.txt"));
+    EXPECT_FALSE(fs::exists(m_appDir / "version.xml"));
 
-    CString batchPath = params.applicationFolder + L"\\update.bat";
+    CString batchPath = m_params.applicationFolder + L"\\update.bat";
     EXPECT_EQ(report.batchFiles, (std::vector<CString>{batchPath}));
     EXPECT_EQ(report.batchElevated, (std::vector<bool>{false})); // root needs no elevation
-    EXPECT_EQ(ReadBytes(appDir / "update.bat"),
+    EXPECT_EQ(ReadBytes(m_appDir / "update.bat"),
               "echo off\r\n"
               "PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n"
               "MOVE SolmereVUZ.tmp SolmereVUZ.exe\r\n"
@@ -284,32 +280,32 @@ TEST_F(UpdateRunTest, NewUpdaterIsHandedToItsBatchFile)
 TEST_F(UpdateRunTest, UpdaterInPlaceWithAnExistingCopyIsSwappedAndKept)
 {
     std::string updater = "MZ new updater";
-    server.PublishExtra("SolmereVUZ.exe", updater);
-    WriteBytes(appDir / "SolmereVUZ.exe", "MZ old updater");
+    m_server.PublishExtra("SolmereVUZ.exe", updater);
+    WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_EQ(ReadBytes(appDir / "update.bat"),
+    EXPECT_EQ(ReadBytes(m_appDir / "update.bat"),
               "echo off\r\n"
               "PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n"
               "MOVE SolmereVUZ.exe SolmereVUZ.bak\r\n"
               "MOVE SolmereVUZ.tmp SolmereVUZ.exe\r\n"
               "SolmereVUZ.exe tester secret VELK Velk.exe \r\n"
               "EXIT");
-    EXPECT_EQ(ReadBytes(appDir / "SolmereVUZ.exe"), "MZ old updater"); // the batch file swaps it
+    EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.exe"), "MZ old updater"); // the batch file swaps it
 }
 
 TEST_F(UpdateRunTest, UnwritableBatchFileIsNotHandedOver)
 {
-    server.PublishExtra("SolmereVUZ.exe", "MZ new updater");
+    m_server.PublishExtra("SolmereVUZ.exe", "MZ new updater");
     // An older, read-only "update.bat" lies there.
-    WriteBytes(appDir / "update.bat", "old");
-    velk::test::MakeReadOnly(appDir / "update.bat");
+    WriteBytes(m_appDir / "update.bat", "old");
+    MakeReadOnly(m_appDir / "update.bat");
 
     RecordingReport report;
     EXPECT_EQ(Run(report), UpdateResult::FileUpdateError);
     EXPECT_TRUE(report.batchFiles.empty());
-    EXPECT_EQ(ReadBytes(appDir / "update.bat"), "old");
+    EXPECT_EQ(ReadBytes(m_appDir / "update.bat"), "old");
     bool reported = false;
     for (const auto& r : report.Problems())
         reported = reported || r.kind == ReportKind::FileCreateError;
@@ -317,3 +313,4 @@ TEST_F(UpdateRunTest, UnwritableBatchFileIsNotHandedOver)
 }
 
 } // namespace
+} // namespace velk::test

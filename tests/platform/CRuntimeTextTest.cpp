@@ -77,7 +77,7 @@ struct NumberCase {
     bool overflow;
 };
 
-const NumberCase numberCases[] = {
+const NumberCase kNumberCases[] = {
     {"0", 0, false},
     {"42", 42, false},
     {"  42abc", 42, false},
@@ -102,7 +102,7 @@ const NumberCase numberCases[] = {
 
 TEST(ParseIntTest, AtoiFollowsTheMicrosoftOverflowRule)
 {
-    for (const NumberCase& c : numberCases) {
+    for (const NumberCase& c : kNumberCases) {
         SCOPED_TRACE(c.text);
         errno = 0;
         EXPECT_EQ(win32::atoi(c.text), c.value);
@@ -112,7 +112,7 @@ TEST(ParseIntTest, AtoiFollowsTheMicrosoftOverflowRule)
 
 TEST(ParseIntTest, WtoiFollowsTheMicrosoftOverflowRule)
 {
-    for (const NumberCase& c : numberCases) {
+    for (const NumberCase& c : kNumberCases) {
         SCOPED_TRACE(c.text);
         const std::wstring wide(c.text, c.text + std::char_traits<char>::length(c.text));
         errno = 0;

@@ -9,7 +9,7 @@
 namespace {
 
 // Letters with both cases.
-const std::pair<wchar_t, wchar_t> casePairs[] = {
+const std::pair<wchar_t, wchar_t> kCasePairs[] = {
     {L'a', L'A'}, {L'z', L'Z'}, {L'à', L'À'}, {L'é', L'É'}, {L'þ', L'Þ'}, {L'ø', L'Ø'},
     {L'ÿ', L'Ÿ'}, {L'ā', L'Ā'}, {L'ď', L'Ď'}, {L'ĳ', L'Ĳ'}, {L'ķ', L'Ķ'}, {L'ĺ', L'Ĺ'},
     {L'ň', L'Ň'}, {L'ŋ', L'Ŋ'}, {L'œ', L'Œ'}, {L'ŷ', L'Ŷ'}, {L'ź', L'Ź'}, {L'ž', L'Ž'},
@@ -18,14 +18,14 @@ const std::pair<wchar_t, wchar_t> casePairs[] = {
 };
 
 // Characters no case mapping changes.
-const wchar_t caseless[] = {
+const wchar_t kCaseless[] = {
     L'0', L'_', L'@', L'[', L'`', L'{', L'×', L'÷', L'ß', L'µ', L'ª', L'İ', L'ı', L'ĸ', L'ŉ', L'ſ',
     L'ΐ', L'中', L'\x1F600', L'\0',
 };
 
 TEST(CaseMappingTest, MapsLettersOfBothCases)
 {
-    for (const auto& [lower, upper] : casePairs) {
+    for (const auto& [lower, upper] : kCasePairs) {
         SCOPED_TRACE(static_cast<unsigned>(lower));
         EXPECT_EQ(CharUpperChar(lower), upper);
         EXPECT_EQ(CharUpperChar(upper), upper);
@@ -39,7 +39,7 @@ TEST(CaseMappingTest, MapsLettersOfBothCases)
 
 TEST(CaseMappingTest, LeavesCaselessCharactersAlone)
 {
-    for (wchar_t c : caseless) {
+    for (wchar_t c : kCaseless) {
         SCOPED_TRACE(static_cast<unsigned>(c));
         EXPECT_EQ(CharUpperChar(c), c);
         EXPECT_EQ(CharLowerChar(c), c);

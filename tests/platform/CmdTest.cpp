@@ -1,8 +1,8 @@
 // The command interpreter (%ComSpec%) running the updater's batch files.
 #include "platform/win32/win32.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/StandIns.h"
 #include "tests/common/TempFolder.h"
-#include "tests/platform/StandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-using velk::test::ParseRecord;
+using velk::test::LastRun;
 using velk::test::ScopedEnv;
 using velk::test::Wide;
 
@@ -22,11 +22,11 @@ protected:
     {
         TempFolderTest::SetUp();
         MakeFolder(L"App Folder");
-        env_ = std::make_unique<ScopedEnv>("ComSpec", VELK_CMD_PATH);
+        m_env = std::make_unique<ScopedEnv>("ComSpec", VELK_CMD_PATH);
     }
     void TearDown() override
     {
-        env_.reset();
+        m_env.reset();
         TempFolderTest::TearDown();
     }
 
@@ -61,7 +61,7 @@ protected:
     std::string Output() const { return ReadAll(L"out.txt"); }
     std::string Errors() const { return ReadAll(L"err.txt"); }
 
-    std::unique_ptr<ScopedEnv> env_;
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 TEST_F(CmdTest, UpdateBatchReplacesTheUpdaterAndRelaunchesIt)
@@ -82,7 +82,7 @@ TEST_F(CmdTest, UpdateBatchReplacesTheUpdaterAndRelaunchesIt)
     EXPECT_EQ(Errors(), "");
     EXPECT_EQ(ReadAll(L"App Folder\\SolmereVUZ.bak"), "old updater"); // replaced without a question
     EXPECT_FALSE(PathFileExistsW(PathOf(L"App Folder\\SolmereVUZ.tmp").c_str()));
-    auto record = ParseRecord(ReadAll(L"App Folder\\SolmereVUZ.exe.txt"));
+    auto record = LastRun(ReadAll(L"App Folder\\SolmereVUZ.exe.txt"));
     EXPECT_EQ(record.arguments, (std::vector<std::string>{"user", "p%ss", "VELK", "Velk.exe"}));
     EXPECT_EQ(record.values["cwd"], folder);
     // The batch file stays.
@@ -178,7 +178,7 @@ TEST_F(CmdTest, EscapedWordsReachTheRelaunchedProgramAsWritten)
                                              "EXIT");
         EXPECT_EQ(RunScript(L"update.bat"), 0u);
         EXPECT_EQ(Errors(), "");
-        auto record = ParseRecord(ReadAll(L"App Folder\\Velk Upd.exe.txt"));
+        auto record = LastRun(ReadAll(L"App Folder\\Velk Upd.exe.txt"));
         EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], "tester " + c.received + " VELK Velk.exe /silent");
     }
 }

@@ -1,5 +1,6 @@
 // MultiByteToWideChar and WideCharToMultiByte: UTF-8 and Windows-1252.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +11,17 @@
 namespace {
 
 using namespace std::string_literals;
-
-constexpr wchar_t kPoisonWide = L'\xFFFF';
-constexpr char kPoisonByte = '\xFF';
+using velk::test::kPoison;
+using velk::test::kPoisonByte;
+using velk::test::kPoisonError;
 
 std::string Hex(std::string_view bytes)
 {
     std::string text;
     for (unsigned char b : bytes) {
-        static const char digits[] = "0123456789ABCDEF";
-        text += digits[b >> 4];
-        text += digits[b & 15];
+        static const char kDigits[] = "0123456789ABCDEF";
+        text += kDigits[b >> 4];
+        text += kDigits[b & 15];
         text += ' ';
     }
     return text;
@@ -30,7 +31,7 @@ std::string Hex(std::string_view bytes)
 std::wstring ToWide(UINT codePage, std::string_view bytes)
 {
     int needed = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(needed), kPoisonWide);
+    std::wstring wide(static_cast<std::size_t>(needed), kPoison);
     int written = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), needed);
     EXPECT_EQ(written, needed);
     return wide;
@@ -98,10 +99,10 @@ TEST(MultiByteToWideCharTest, DecodesUtf8AndReplacesEachMaximalInvalidSubpart)
 TEST(MultiByteToWideCharTest, StrictUtf8RejectsInvalidInput)
 {
     wchar_t buffer[8];
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC3", 2, buffer, 8), 0);
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xED\xA0\x80", 3, nullptr, 0), 0);
     EXPECT_EQ(GetLastError(), ERROR_NO_UNICODE_TRANSLATION);
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3\xA9", 2, buffer, 8), 1);
@@ -151,7 +152,7 @@ TEST(CodePagesTest, Utf8RoundTripsEveryCodePoint)
 // ---------------------------------------------------------------------------
 
 // 0x80-0x9F; the five undefined bytes map to the C1 control of that value.
-const wchar_t expected1252High[32] = {
+const wchar_t kExpected1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
@@ -163,7 +164,7 @@ TEST(CodePagesTest, Windows1252MapsEveryByteBothWays)
     std::wstring expected;
     for (int b = 1; b < 256; ++b) {
         bytes += static_cast<char>(b);
-        expected += b >= 0x80 && b <= 0x9F ? expected1252High[b - 0x80] : static_cast<wchar_t>(b);
+        expected += b >= 0x80 && b <= 0x9F ? kExpected1252High[b - 0x80] : static_cast<wchar_t>(b);
     }
     for (UINT codePage : {CP_ACP, CP_THREAD_ACP, CP_OEMCP, 1252u}) {
         SCOPED_TRACE(codePage);
@@ -212,29 +213,29 @@ TEST(MultiByteToWideCharTest, FollowsTheBufferProtocol)
     const char* input = "h\xC3\xA9llo\xE2\x82\xAC";
     const std::wstring full = L"héllo€"s + L'\0';
     const int needed = static_cast<int>(full.size());
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, input, -1, nullptr, 0), needed);
     for (int size : {0, 1, needed - 1, needed, needed + 1}) {
         SCOPED_TRACE(size);
-        std::wstring buffer(static_cast<std::size_t>(needed + 2), kPoisonWide);
-        SetLastError(0xDEADBEEF);
+        std::wstring buffer(static_cast<std::size_t>(needed + 2), kPoison);
+        SetLastError(kPoisonError);
         int result = MultiByteToWideChar(CP_UTF8, 0, input, -1, buffer.data(), size);
         if (size == 0) {
             EXPECT_EQ(result, needed); // a size query writes nothing
-            EXPECT_EQ(buffer, std::wstring(buffer.size(), kPoisonWide));
-            EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+            EXPECT_EQ(buffer, std::wstring(buffer.size(), kPoison));
+            EXPECT_EQ(GetLastError(), kPoisonError);
         } else if (size < needed) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
             // What fits is written, nothing beyond the size.
             EXPECT_EQ(buffer.substr(0, static_cast<std::size_t>(size)), full.substr(0, static_cast<std::size_t>(size)));
             EXPECT_EQ(buffer.substr(static_cast<std::size_t>(size)),
-                      std::wstring(buffer.size() - static_cast<std::size_t>(size), kPoisonWide));
+                      std::wstring(buffer.size() - static_cast<std::size_t>(size), kPoison));
         } else {
             EXPECT_EQ(result, needed);
-            EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+            EXPECT_EQ(GetLastError(), kPoisonError);
             EXPECT_EQ(buffer.substr(0, full.size()), full);
-            EXPECT_EQ(buffer.substr(full.size()), std::wstring(2, kPoisonWide));
+            EXPECT_EQ(buffer.substr(full.size()), std::wstring(2, kPoison));
         }
     }
 }
@@ -243,7 +244,7 @@ TEST(WideCharToMultiByteTest, FollowsTheBufferProtocolAndNeverSplitsACharacter)
 {
     const std::string full = "h\xC3\xA9llo\xE2\x82\xAC"s + '\0'; // 10 bytes
     const int needed = static_cast<int>(full.size());
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"héllo€", -1, nullptr, 0, nullptr, nullptr), needed);
     struct Case {
         int size;
@@ -260,10 +261,10 @@ TEST(WideCharToMultiByteTest, FollowsTheBufferProtocolAndNeverSplitsACharacter)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         std::string buffer(static_cast<std::size_t>(needed + 2), kPoisonByte);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, L"héllo€", -1, buffer.data(), c.size, nullptr, nullptr),
                   c.result);
-        EXPECT_EQ(GetLastError(), c.result == 0 ? ERROR_INSUFFICIENT_BUFFER : 0xDEADBEEFu);
+        EXPECT_EQ(GetLastError(), c.result == 0 ? ERROR_INSUFFICIENT_BUFFER : kPoisonError);
         EXPECT_EQ(buffer.substr(0, c.written), full.substr(0, c.written));
         EXPECT_EQ(buffer.substr(c.written), std::string(buffer.size() - c.written, kPoisonByte));
     }
@@ -271,7 +272,7 @@ TEST(WideCharToMultiByteTest, FollowsTheBufferProtocolAndNeverSplitsACharacter)
 
 TEST(CodePagesTest, ExplicitLengthConvertsNulsAndAddsNoTerminator)
 {
-    wchar_t wide[4] = {kPoisonWide, kPoisonWide, kPoisonWide, kPoisonWide};
+    wchar_t wide[4] = {kPoison, kPoison, kPoison, kPoison};
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\0b", 3, wide, 4), 3);
     EXPECT_EQ(std::wstring(wide, 4), L"a\0b\xFFFF"s);
 
@@ -324,7 +325,7 @@ TEST(CodePagesTest, RejectsInvalidArguments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(c.call(), 0);
         EXPECT_EQ(GetLastError(), c.error);
     }

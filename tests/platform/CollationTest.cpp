@@ -29,7 +29,7 @@ std::wstring Folded(std::wstring text)
 }
 
 // Each list is in strictly increasing order.
-const std::vector<std::vector<std::wstring>> orderedLists = {
+const std::vector<std::vector<std::wstring>> kOrderedLists = {
     // Symbols before digits before letters; digits one by one
     {L"", L" ", L"!", L"#", L"(", L".", L"\\", L"_", L"~", L"+", L"=", L"§", L"0", L"1", L"10", L"9",
      L"a", L"B", L"c", L"z", L"þ", L"α", L"Ω", L"я"},
@@ -59,7 +59,7 @@ const std::vector<std::vector<std::wstring>> orderedLists = {
     {L"C:\\Program Files\\Velk", L"C:\\Program Files\\Velk\\Velk.exe", L"C:\\Program Files\\VelkV3"},
 };
 
-const std::pair<std::wstring, std::wstring> equalPairs[] = {
+const std::pair<std::wstring, std::wstring> kEqualPairs[] = {
     {L"", L""},
     {L"a", L"A"},
     {L"aB", L"Ab"},
@@ -76,7 +76,7 @@ const std::pair<std::wstring, std::wstring> equalPairs[] = {
     {L"Привет", L"пРИВЕТ"},
 };
 
-const std::pair<std::wstring, std::wstring> differentPairs[] = {
+const std::pair<std::wstring, std::wstring> kDifferentPairs[] = {
     {L"é", L"e"},     {L"straße", L"strasse"}, {L"co-op", L"coop"}, {L"ı", L"i"},
     {L"İ", L"i"},     {L"İ", L"I"},            {L"ß", L"ss"},       {L"a b", L"ab"},
     {L"a\x2019" L"b", L"a'b"},
@@ -95,18 +95,18 @@ void ExpectOrdered(const std::vector<std::wstring>& list)
 
 TEST(LstrcmpiWTest, OrdersAsTheWordSort)
 {
-    for (const auto& list : orderedLists)
+    for (const auto& list : kOrderedLists)
         ExpectOrdered(list);
 }
 
 TEST(LstrcmpiWTest, IgnoresCaseAndNothingElse)
 {
-    for (const auto& [a, b] : equalPairs) {
+    for (const auto& [a, b] : kEqualPairs) {
         SCOPED_TRACE(Narrow(a) + " vs " + Narrow(b));
         EXPECT_EQ(lstrcmpiW(a.c_str(), b.c_str()), 0);
         EXPECT_EQ(lstrcmpiW(b.c_str(), a.c_str()), 0);
     }
-    for (const auto& [a, b] : differentPairs) {
+    for (const auto& [a, b] : kDifferentPairs) {
         SCOPED_TRACE(Narrow(a) + " vs " + Narrow(b));
         const int order = lstrcmpiW(a.c_str(), b.c_str());
         EXPECT_NE(order, 0);
@@ -130,9 +130,9 @@ TEST(LstrcmpiWTest, DoesNotDependOnTheProcessLocale)
         if (!std::setlocale(LC_ALL, locale))
             continue; // not installed here
         SCOPED_TRACE(locale);
-        for (const auto& list : orderedLists)
+        for (const auto& list : kOrderedLists)
             ExpectOrdered(list);
-        for (const auto& [a, b] : equalPairs)
+        for (const auto& [a, b] : kEqualPairs)
             EXPECT_EQ(lstrcmpiW(a.c_str(), b.c_str()), 0);
     }
     std::setlocale(LC_ALL, saved.c_str());
@@ -143,15 +143,15 @@ TEST(LstrcmpiWTest, DoesNotDependOnTheProcessLocale)
 // texts.
 TEST(LstrcmpiWTest, IsAStrictWeakOrderWhoseTiesAreCaseFoldEquality)
 {
-    const std::wstring alphabet = L"aAbBeEéÉèfF-'_0 1\\.ßsSæÆøØıIiİœ\x2019" L"zZÿŸσςΣ";
+    const std::wstring kAlphabet = L"aAbBeEéÉèfF-'_0 1\\.ßsSæÆøØıIiİœ\x2019" L"zZÿŸσςΣ";
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> length(0, 6);
-    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
     std::vector<std::wstring> texts;
     for (int i = 0; i < 400; ++i) {
         std::wstring text;
         for (std::size_t n = length(random); n > 0; --n)
-            text += alphabet[pick(random)];
+            text += kAlphabet[pick(random)];
         texts.push_back(text);
     }
     // Near neighbours: case variants and hyphenated forms of some of them.

@@ -1,6 +1,7 @@
 // Environment variables as a Windows program sees them, and the Windows
 // locations with their defaults.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,9 @@
 
 namespace {
 
+using velk::test::kPoison;
+using velk::test::kPoisonError;
 using velk::test::ScopedEnv;
-
-constexpr DWORD kPoisonError = 0xDEADBEEF;
-constexpr wchar_t kPoison = static_cast<wchar_t>(0xFFFF);
 
 std::wstring Variable(const wchar_t* name)
 {

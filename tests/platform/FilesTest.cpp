@@ -1,6 +1,7 @@
 // Files through their handles, attributes, folders, deletion, copy and move,
 // read-only refusals, modes of new files, and fopen_s.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using velk::test::kPoisonError;
 
-constexpr DWORD kPoisonError = 0xDEADBEEF;
+namespace fs = std::filesystem;
 
 class FilesTest : public velk::test::TempFolderTest {
 protected:
@@ -501,16 +502,16 @@ namespace {
 TEST_F(FilesTest, WideFopenReachesNamesTheAnsiCodePageCannotHold)
 {
     // "Обновление" has no Windows-1252 form: only the wide path names it.
-    const std::wstring folder = L"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
-    MakeFolder(folder);
-    const std::wstring name = folder + L"\\version.xml";
+    const std::wstring kFolder = L"\u041E\u0431\u043D\u043E\u0432\u043B\u0435\u043D\u0438\u0435";
+    MakeFolder(kFolder);
+    const std::wstring name = kFolder + L"\\version.xml";
     std::FILE* file = nullptr;
     ASSERT_EQ(_wfopen_s(&file, name.c_str(), L"wb"), 0);
     ASSERT_NE(file, nullptr);
     std::fputs("<VUZ/>", file);
     std::fclose(file);
 
-    ASSERT_EQ(_wfopen_s(&file, (PathOf(folder) + L"\\VERSION.XML").c_str(), L"rb"), 0);
+    ASSERT_EQ(_wfopen_s(&file, (PathOf(kFolder) + L"\\VERSION.XML").c_str(), L"rb"), 0);
     char buffer[16] = {};
     EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, file), 6u);
     EXPECT_EQ(std::string(buffer), "<VUZ/>");
@@ -521,7 +522,7 @@ TEST_F(FilesTest, WideFopenReachesNamesTheAnsiCodePageCannotHold)
     std::fclose(file);
 
     // Its ANSI form ("??????????") names another file.
-    std::string ansi(static_cast<std::size_t>(folder.size()), '?');
+    std::string ansi(static_cast<std::size_t>(kFolder.size()), '?');
     EXPECT_EQ(fopen_s(&file, (ansi + "\\version.xml").c_str(), "rb"), ENOENT);
 
     EXPECT_EQ(_wfopen_s(&file, name.c_str(), L"r\u00E9"), EINVAL);

@@ -2,6 +2,7 @@
 // reported and never followed, and the failures.
 #include "platform/win32/posix/Syscalls.h"
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+using velk::test::kPoisonError;
 
-constexpr DWORD kPoisonError = 0xDEADBEEF;
+namespace fs = std::filesystem;
 
 struct Listed {
     std::wstring name;

@@ -103,15 +103,15 @@ TEST_F(HostNamesTest, AFolderNamedBackslashIsAFolderOfItsOwn)
 TEST_F(HostNamesTest, ARealPrivateUseCharacterStaysApartFromTheOneItStandsFor)
 {
     // "p" U+F05C "q" made on the host is not "p\q".
-    const std::string real = "p\xEF\x81\x9Cq";
-    std::ofstream(HostOf(real)) << "real";
+    const std::string kReal = "p\xEF\x81\x9Cq";
+    std::ofstream(HostOf(kReal)) << "real";
     std::ofstream(HostOf("p\\q")) << "backslash";
-    const std::wstring escaped = L"p\xDCEF\xDC81\xDC9Cq";
-    EXPECT_EQ(ListNames(Folder() + L"\\*"), (std::vector<std::wstring>{escaped, L"p\uF05Cq"}));
-    EXPECT_EQ(ReadAll(escaped), "real");
+    const std::wstring kEscaped = L"p\xDCEF\xDC81\xDC9Cq";
+    EXPECT_EQ(ListNames(Folder() + L"\\*"), (std::vector<std::wstring>{kEscaped, L"p\uF05Cq"}));
+    EXPECT_EQ(ReadAll(kEscaped), "real");
     EXPECT_EQ(ReadAll(L"p\uF05Cq"), "backslash");
-    EXPECT_TRUE(DeleteFileW(escaped.c_str()));
-    EXPECT_FALSE(fs::exists(HostOf(real)));
+    EXPECT_TRUE(DeleteFileW(kEscaped.c_str()));
+    EXPECT_FALSE(fs::exists(HostOf(kReal)));
     EXPECT_TRUE(fs::exists(HostOf("p\\q")));
 }
 

@@ -82,9 +82,9 @@ TEST_F(KnownFoldersTest, UnsetApplicationDataFollowsTheProfile)
     // A Windows-form value comes back canonical too.
     const std::string profile = "C:" + Host("profile") + "//";
     ScopedEnv env({{"USERPROFILE", profile.c_str()}, {"APPDATA", nullptr}});
-    const std::wstring quickLaunch = L"profile\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
-    MakeFolders(quickLaunch);
-    EXPECT_EQ(KnownFolder(FOLDERID_QuickLaunch), std::make_pair(S_OK, PathOf(quickLaunch)));
+    const std::wstring kQuickLaunch = L"profile\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch";
+    MakeFolders(kQuickLaunch);
+    EXPECT_EQ(KnownFolder(FOLDERID_QuickLaunch), std::make_pair(S_OK, PathOf(kQuickLaunch)));
 }
 
 TEST_F(KnownFoldersTest, RefusesOtherIdsAndFilesInPlaceOfFolders)

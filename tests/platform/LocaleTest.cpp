@@ -1,6 +1,7 @@
 // The user's locale (GetLocaleInfoW): the language's English name follows
 // LC_ALL, else LC_NUMERIC, else LANG; the Windows buffer protocol.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,9 @@
 
 namespace {
 
+using velk::test::kPoison;
+using velk::test::kPoisonError;
 using velk::test::ScopedEnv;
-
-constexpr DWORD kPoisonError = 0xDEADBEEF;
-constexpr wchar_t kPoison = static_cast<wchar_t>(0xFFFF);
 
 std::wstring EnglishLanguageName()
 {

@@ -1,6 +1,7 @@
 // FormatMessageW, the user's interface language and the local heap.
 #include "platform/win32/win32.h"
 
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 namespace {
 
+using velk::test::kPoisonError;
 using velk::test::ScopedEnv;
 
 constexpr DWORD kSystemAllocate =
@@ -21,10 +23,10 @@ constexpr DWORD kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT);
 // The user's locale: LC_ALL and LC_MESSAGES unset, LANG as given.
 class LocaleEnv {
 public:
-    explicit LocaleEnv(const char* lang) : env_({{"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", lang}}) {}
+    explicit LocaleEnv(const char* lang) : m_env({{"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", lang}}) {}
 
 private:
-    ScopedEnv env_;
+    ScopedEnv m_env;
 };
 
 // The message as the system code asks for it (0x1300, a buffer allocated by
@@ -41,7 +43,7 @@ std::wstring SystemMessage(DWORD code, DWORD language = kUserLanguage)
 }
 
 // Every code WinError.h names.
-const DWORD allCodes[] = {
+const DWORD kAllCodes[] = {
     // Win32
     ERROR_SUCCESS, ERROR_INVALID_FUNCTION, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
     ERROR_TOO_MANY_OPEN_FILES, ERROR_ACCESS_DENIED, ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY,
@@ -134,7 +136,7 @@ TEST(FormatMessageTest, EveryCodeHasItsOwnTextInBothLanguages)
 {
     std::set<std::wstring> english;
     std::set<std::wstring> french;
-    for (DWORD code : allCodes) {
+    for (DWORD code : kAllCodes) {
         SCOPED_TRACE(code);
         const std::wstring en = SystemMessage(code, kEnglish);
         const std::wstring fr = SystemMessage(code, kFrench);
@@ -150,8 +152,8 @@ TEST(FormatMessageTest, EveryCodeHasItsOwnTextInBothLanguages)
     }
     // Distinct codes read differently, except the HRESULTs that wrap a Win32
     // code (E_ACCESSDENIED, E_HANDLE, E_OUTOFMEMORY, E_INVALIDARG).
-    EXPECT_EQ(english.size(), std::size(allCodes) - 4);
-    EXPECT_EQ(french.size(), std::size(allCodes) - 4);
+    EXPECT_EQ(english.size(), std::size(kAllCodes) - 4);
+    EXPECT_EQ(french.size(), std::size(kAllCodes) - 4);
 }
 
 TEST(FormatMessageTest, Win32HresultsGiveTheTextOfTheirCode)
@@ -180,18 +182,18 @@ TEST(FormatMessageTest, Win32HresultsGiveTheTextOfTheirCode)
 
 TEST(FormatMessageTest, ExplicitLanguageOverridesTheUsers)
 {
-    const std::wstring english = L"The operation completed successfully.\r\n";
-    const std::wstring french = L"L'opération a réussi.\r\n";
+    const std::wstring kEnglishText = L"The operation completed successfully.\r\n";
+    const std::wstring kFrenchText = L"L'opération a réussi.\r\n";
     struct Case {
         const char* lang;
         DWORD language;
         const std::wstring& expected;
     } cases[] = {
-        {"en_US.UTF-8", kFrench, french},
-        {"en_US.UTF-8", MAKELANGID(LANG_FRENCH, 2), french}, // French (Belgium)
-        {"fr_FR.UTF-8", kEnglish, english},
-        {"fr_FR.UTF-8", MAKELANGID(LANG_ENGLISH, 2), english}, // English (United Kingdom)
-        {"fr_FR.UTF-8", MAKELANGID(LANG_NEUTRAL, 2), french},  // the system default: the user's
+        {"en_US.UTF-8", kFrench, kFrenchText},
+        {"en_US.UTF-8", MAKELANGID(LANG_FRENCH, 2), kFrenchText}, // French (Belgium)
+        {"fr_FR.UTF-8", kEnglish, kEnglishText},
+        {"fr_FR.UTF-8", MAKELANGID(LANG_ENGLISH, 2), kEnglishText}, // English (United Kingdom)
+        {"fr_FR.UTF-8", MAKELANGID(LANG_NEUTRAL, 2), kFrenchText},  // the system default: the user's
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
@@ -203,7 +205,7 @@ TEST(FormatMessageTest, ExplicitLanguageOverridesTheUsers)
 TEST(FormatMessageTest, OtherLanguageHasNoText)
 {
     LPWSTR buffer = reinterpret_cast<LPWSTR>(0x1);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(FormatMessageW(kSystemAllocate, nullptr, ERROR_SUCCESS, MAKELANGID(0x07, 1),
                              reinterpret_cast<LPWSTR>(&buffer), 0, nullptr),
               0u);
@@ -247,12 +249,12 @@ TEST(GetUserDefaultUILanguageTest, FollowsLcAllThenLcMessagesThenLang)
 TEST(FormatMessageTest, CallerBufferFollowsTheSizeProtocol)
 {
     LocaleEnv env("en_US.UTF-8");
-    const std::wstring text = L"The operation completed successfully.\r\n";
-    const DWORD needed = static_cast<DWORD>(text.size() + 1);
+    const std::wstring kText = L"The operation completed successfully.\r\n";
+    const DWORD needed = static_cast<DWORD>(kText.size() + 1);
     for (DWORD size : {0u, needed - 1, needed, needed + 1}) {
         SCOPED_TRACE(size);
         std::wstring buffer(needed + 4, L'\xFFFF');
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         DWORD result = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                                       ERROR_SUCCESS, kUserLanguage, buffer.data(), size, nullptr);
         if (size < needed) {
@@ -260,9 +262,9 @@ TEST(FormatMessageTest, CallerBufferFollowsTheSizeProtocol)
             EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
             EXPECT_EQ(buffer, std::wstring(needed + 4, L'\xFFFF')); // untouched
         } else {
-            EXPECT_EQ(result, text.size());
-            EXPECT_EQ(GetLastError(), 0xDEADBEEFu); // success leaves the last error
-            EXPECT_EQ(buffer.substr(0, needed), text + L'\0');
+            EXPECT_EQ(result, kText.size());
+            EXPECT_EQ(GetLastError(), kPoisonError); // success leaves the last error
+            EXPECT_EQ(buffer.substr(0, needed), kText + L'\0');
             EXPECT_EQ(buffer.substr(needed), std::wstring(4, L'\xFFFF'));
         }
     }
@@ -286,7 +288,7 @@ TEST(FormatMessageTest, UnknownCodeGivesNothing)
     for (DWORD code : {9999u, 12008u, 0x80070999u, 0xDEADBEEFu, 0x80040001u}) {
         SCOPED_TRACE(code);
         LPWSTR buffer = reinterpret_cast<LPWSTR>(0x1); // must come back null
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(FormatMessageW(kSystemAllocate, nullptr, code, kUserLanguage,
                                  reinterpret_cast<LPWSTR>(&buffer), 0, nullptr),
                   0u);
@@ -302,7 +304,7 @@ TEST(FormatMessageTest, RejectsUnsupportedSources)
     for (DWORD flags : {DWORD{FORMAT_MESSAGE_FROM_STRING}, DWORD{FORMAT_MESSAGE_FROM_HMODULE},
                         DWORD{FORMAT_MESSAGE_IGNORE_INSERTS}, DWORD{FORMAT_MESSAGE_FROM_SYSTEM | 80}}) {
         SCOPED_TRACE(flags);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(FormatMessageW(flags, L"text", ERROR_SUCCESS, kUserLanguage, buffer, 64, nullptr), 0u);
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
@@ -324,7 +326,7 @@ TEST(LocalAllocTest, AllocatesFixedMemory)
     EXPECT_EQ(LocalFree(empty), nullptr);
     EXPECT_EQ(LocalFree(nullptr), nullptr);
 
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(LocalAlloc(0x0002 /* LMEM_MOVEABLE */, 16), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }

@@ -1,6 +1,7 @@
 // The current folder, the module path and full paths: one canonical form,
 // and the Windows buffer protocol of each.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +12,11 @@
 
 namespace {
 
+using velk::test::kPoison;
+using velk::test::kPoisonError;
 using velk::test::TempFolderTest;
 
 class PathsTest : public TempFolderTest {};
-
-constexpr DWORD kPoisonError = 0xDEADBEEF;
-constexpr wchar_t kPoison = static_cast<wchar_t>(0xFFFF);
 
 // The text up to "{cwd}" replaced by the current folder, "{up}" by its parent.
 std::wstring Expand(std::wstring text, const std::wstring& current)

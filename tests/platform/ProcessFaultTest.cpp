@@ -3,8 +3,9 @@
 // pidfds.
 #include "platform/win32/posix/Syscalls.h"
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
+#include "tests/common/StandIns.h"
 #include "tests/common/TempFolder.h"
-#include "tests/platform/StandIns.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@
 namespace {
 
 using win32::detail::ScopedSyscallFault;
-
-constexpr DWORD kPoisonError = 0xDEADBEEF;
+using velk::test::kPoisonError;
 
 class ProcessFaultTest : public velk::test::TempFolderTest {
 protected:

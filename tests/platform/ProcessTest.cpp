@@ -1,5 +1,6 @@
 // The current process: pseudo-handle, id, bitness, token elevation.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <unistd.h> // only to drop root in a child process
 
 namespace {
+
+using velk::test::kPoisonDword;
+using velk::test::kPoisonError;
 
 const HANDLE kPseudoHandle = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
 
@@ -39,7 +43,7 @@ int QueryElevation()
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return -1;
-    TOKEN_ELEVATION elevation{0xDEADBEEF};
+    TOKEN_ELEVATION elevation{kPoisonDword};
     DWORD length = 0;
     BOOL ok = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &length);
     CloseHandle(token);
@@ -51,10 +55,10 @@ int QueryElevation()
 TEST(ProcessTest, CurrentProcessIsAPseudoHandleThatClosesFreely)
 {
     EXPECT_EQ(GetCurrentProcess(), kPseudoHandle);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_TRUE(CloseHandle(GetCurrentProcess()));
     EXPECT_TRUE(CloseHandle(GetCurrentProcess()));
-    EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
+    EXPECT_EQ(GetLastError(), kPoisonError);
 }
 
 TEST(ProcessTest, ProcessIdIsThisProcesssId)
@@ -72,10 +76,10 @@ TEST(ProcessTest, IsWow64ProcessAnswersForThe64BitKernel)
     else
         EXPECT_TRUE(wow64 == TRUE || wow64 == FALSE);
 
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_FALSE(IsWow64Process(reinterpret_cast<HANDLE>(0x1234), &wow64));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_FALSE(IsWow64Process(GetCurrentProcess(), nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
@@ -105,34 +109,34 @@ TEST(TokenTest, TokenInformationFollowsTheSizeProtocol)
 
     for (DWORD size : {0u, 3u}) {
         SCOPED_TRACE(size);
-        DWORD buffer = 0xDEADBEEF;
+        DWORD buffer = kPoisonDword;
         DWORD length = 0;
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_FALSE(GetTokenInformation(token, TokenElevation, &buffer, size, &length));
         EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
         EXPECT_EQ(length, 4u);
-        EXPECT_EQ(buffer, 0xDEADBEEFu);
+        EXPECT_EQ(buffer, kPoisonDword);
     }
-    DWORD buffer[2] = {0xDEADBEEF, 0xDEADBEEF};
+    DWORD buffer[2] = {kPoisonDword, kPoisonDword};
     DWORD length = 0;
     EXPECT_TRUE(GetTokenInformation(token, TokenElevation, buffer, 8, &length));
     EXPECT_EQ(length, 4u);
     EXPECT_TRUE(buffer[0] == 0 || buffer[0] == 1);
-    EXPECT_EQ(buffer[1], 0xDEADBEEFu);
+    EXPECT_EQ(buffer[1], kPoisonDword);
 
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_FALSE(GetTokenInformation(token, static_cast<TOKEN_INFORMATION_CLASS>(1), buffer, 8, &length));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 
     // A token is not a process.
     HANDLE other = reinterpret_cast<HANDLE>(0x1);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_FALSE(OpenProcessToken(token, TOKEN_QUERY, &other));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_EQ(other, nullptr);
 
     EXPECT_TRUE(CloseHandle(token));
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_FALSE(GetTokenInformation(token, TokenElevation, buffer, 4, &length));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(CloseHandle(token));
@@ -154,7 +158,7 @@ TEST(TokenTest, OpenRefusesOtherAccessAndUnknownProcesses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.access);
         HANDLE token = reinterpret_cast<HANDLE>(0x1);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_FALSE(OpenProcessToken(c.process, c.access, &token));
         EXPECT_EQ(GetLastError(), c.error);
         EXPECT_EQ(token, nullptr);

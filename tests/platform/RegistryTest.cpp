@@ -2,6 +2,7 @@
 // and sizes of RegOpenKeyExW / RegQueryValueExW.
 #include "platform/win32/RegistryDocument.h"
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempFolder.h"
 
@@ -12,23 +13,23 @@
 
 namespace {
 
-using velk::test::ScopedEnv;
 using win32::registry::RegistryDocument;
+using velk::test::kPoison;
+using velk::test::ScopedEnv;
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00\r\n\r\n";
-constexpr wchar_t kPoison = static_cast<wchar_t>(0xFFFF);
 
 class RegistryTest : public velk::test::TempFolderTest {
 protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        registryFile_ = HostOf("machine.reg").string();
-        env_ = std::make_unique<ScopedEnv>("VELK_REGISTRY_FILE", registryFile_.c_str());
+        m_registryFile = HostOf("machine.reg").string();
+        m_env = std::make_unique<ScopedEnv>("VELK_REGISTRY_FILE", m_registryFile.c_str());
     }
     void TearDown() override
     {
-        env_.reset();
+        m_env.reset();
         TempFolderTest::TearDown();
     }
 
@@ -56,8 +57,8 @@ protected:
         return status;
     }
 
-    std::string registryFile_;
-    std::unique_ptr<ScopedEnv> env_;
+    std::string m_registryFile;
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 // --- the .reg text ---------------------------------------------------------------

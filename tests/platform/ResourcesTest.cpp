@@ -4,6 +4,7 @@
 #include "res/resource.h"
 
 #include "tests/common/CStringPrinter.h"
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 namespace {
 
+using velk::test::kPoisonError;
 using velk::test::ScopedEnv;
 
 // Every text of both string tables, as the product shows them.
@@ -23,7 +25,7 @@ struct ExpectedString {
     const wchar_t* french;
 };
 
-const ExpectedString stringTable[] = {
+const ExpectedString kStringTable[] = {
     {102, L"VELK Updater",
      L"VELK Mise à jour"},
     {103, L"&Enterprise install code:",
@@ -241,7 +243,7 @@ TEST(StringTables, EveryTextInBothLanguages)
     };
     for (const auto& locale : locales) {
         ScopedEnv env = Locale(locale.locale);
-        for (const ExpectedString& s : stringTable) {
+        for (const ExpectedString& s : kStringTable) {
             SCOPED_TRACE(testing::Message() << locale.locale << " id " << s.id);
             EXPECT_EQ(Load(s.id), locale.french ? s.french : s.english);
         }
@@ -285,7 +287,7 @@ TEST(StringTables, BothTablesAreSeparateResources)
         SCOPED_TRACE(language);
         EXPECT_NE(FindResourceExW(module, RT_STRING, MAKEINTRESOURCE(8), language), nullptr);
     }
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(FindResourceExW(module, RT_STRING, MAKEINTRESOURCE(8), 0x040C), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_LANG_NOT_FOUND);
 }
@@ -331,7 +333,7 @@ TEST(LoadStringW, MissingStrings)
     for (UINT id : missing) {
         SCOPED_TRACE(id);
         wchar_t buffer[8] = {L'x', L'x', L'x'};
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(LoadStringW(module, id, buffer, 8), 0);
         EXPECT_EQ(buffer[0], L'\0');
         EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -342,7 +344,7 @@ TEST(LoadStringW, MissingStrings)
 
     // Another module has none of the program's resources.
     wchar_t buffer[8];
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(LoadStringW(reinterpret_cast<HINSTANCE>(buffer), IDS_CANCEL, buffer, 8), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
@@ -369,7 +371,7 @@ TEST(Resources, ModuleHandleAndLookupErrors)
 {
     HMODULE module = GetModuleHandleW(nullptr);
     EXPECT_NE(module, nullptr);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_EQ(GetModuleHandleW(L"other.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 
@@ -390,7 +392,7 @@ TEST(Resources, ModuleHandleAndLookupErrors)
     };
     for (const auto& m : misses) {
         SCOPED_TRACE(m.error);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(FindResourceW(module, m.name, m.type), nullptr);
         EXPECT_EQ(GetLastError(), m.error);
     }
@@ -428,8 +430,8 @@ TEST(Resources, MainDialogTemplate)
     in.Byte();                          // charset
     EXPECT_EQ(in.Text(), L"MS Shell Dlg");
 
-    constexpr DWORD visible = 0x10000000, child = 0x40000000, tabStop = 0x00010000,
-                    border = 0x00800000, disabled = 0x08000000;
+    constexpr DWORD kVisible = 0x10000000, kChild = 0x40000000, kTabStop = 0x00010000,
+                    kBorder = 0x00800000, kDisabled = 0x08000000;
     const struct {
         DWORD id;
         const wchar_t* windowClass;
@@ -438,22 +440,22 @@ TEST(Resources, MainDialogTemplate)
         const wchar_t* text;
     } controls[] = {
         // hidden, SS_CENTER | SS_CENTERIMAGE
-        {IDC_STATUS, L"#130", 15, 125, 304, 15, child | 0x0201, L"Static"},
+        {IDC_STATUS, L"#130", 15, 125, 304, 15, kChild | 0x0201, L"Static"},
         // SS_RIGHT, WS_GROUP
-        {IDC_USERNAME_LABEL, L"#130", 15, 144, 123, 8, child | visible | 0x00020002, L"Utilisateur : "},
+        {IDC_USERNAME_LABEL, L"#130", 15, 144, 123, 8, kChild | kVisible | 0x00020002, L"Utilisateur : "},
         // ES_AUTOHSCROLL
-        {IDC_USERNAME, L"#129", 139, 143, 180, 12, child | visible | border | tabStop | 0x0080, L""},
+        {IDC_USERNAME, L"#129", 139, 143, 180, 12, kChild | kVisible | kBorder | kTabStop | 0x0080, L""},
         // hidden, PBS_SMOOTH | PBS_MARQUEE
-        {IDC_PROGRESS, L"msctls_progress32", 15, 147, 304, 23, child | border | 0x09, L""},
-        {IDC_PASSWORD_LABEL, L"#130", 15, 163, 123, 8, child | visible | 0x00020002, L"Mot de passe : "},
+        {IDC_PROGRESS, L"msctls_progress32", 15, 147, 304, 23, kChild | kBorder | 0x09, L""},
+        {IDC_PASSWORD_LABEL, L"#130", 15, 163, 123, 8, kChild | kVisible | 0x00020002, L"Mot de passe : "},
         // ES_PASSWORD | ES_AUTOHSCROLL
-        {IDC_PASSWORD, L"#129", 139, 161, 180, 12, child | visible | border | tabStop | 0x00A0, L""},
-        {IDC_PROGRESS_TEXT, L"#130", 15, 174, 304, 14, child | 0x0201, L"Static"},
+        {IDC_PASSWORD, L"#129", 139, 161, 180, 12, kChild | kVisible | kBorder | kTabStop | 0x00A0, L""},
+        {IDC_PROGRESS_TEXT, L"#130", 15, 174, 304, 14, kChild | 0x0201, L"Static"},
         // disabled, SS_LEFT
-        {IDC_VERSION, L"#130", 15, 205, 120, 9, child | visible | disabled, L"Version"},
+        {IDC_VERSION, L"#130", 15, 205, 120, 9, kChild | kVisible | kDisabled, L"Version"},
         // BS_DEFPUSHBUTTON
-        {1 /* IDOK */, L"#128", 139, 198, 88, 25, child | visible | tabStop | 0x0001, L"Mettre à jour"},
-        {2 /* IDCANCEL */, L"#128", 231, 198, 88, 25, child | visible | tabStop, L"Quitter"},
+        {1 /* IDOK */, L"#128", 139, 198, 88, 25, kChild | kVisible | kTabStop | 0x0001, L"Mettre à jour"},
+        {2 /* IDCANCEL */, L"#128", 231, 198, 88, 25, kChild | kVisible | kTabStop, L"Quitter"},
     };
     ASSERT_EQ(count, std::size(controls));
     for (const auto& c : controls) {

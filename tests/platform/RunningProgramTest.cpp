@@ -1,6 +1,7 @@
 // A running program is in use: a move cannot replace it, though it may move
 // itself away, as on Windows.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@ extern char** environ;
 
 namespace velk::test {
 namespace {
+
+using velk::test::kPoisonError;
 
 class RunningProgramTest : public TempFolderTest {
 protected:
@@ -43,7 +46,7 @@ TEST_F(RunningProgramTest, AMoveCannotReplaceItButItMayMoveAway)
 {
     StartProgram();
     MakeFile(L"New.exe", "new program");
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_FALSE(MoveFileExW(Win("New.exe"), Win("Prog.exe"), MOVEFILE_REPLACE_EXISTING));
     EXPECT_EQ(ERROR_SHARING_VIOLATION, GetLastError());
     EXPECT_EQ("new program", ReadAll(L"New.exe"));

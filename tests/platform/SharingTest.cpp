@@ -2,6 +2,7 @@
 // delete, copy or move of its file away, in this process and in others.
 #include "platform/win32/win32.h"
 #include "tests/common/ForkedChild.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr DWORD kPoisonError = 0xDEADBEEF;
+using velk::test::kPoisonError;
+
 constexpr DWORD kRead = GENERIC_READ;
 constexpr DWORD kWrite = GENERIC_WRITE;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;

@@ -2,9 +2,11 @@
 // folder, batch files through %ComSpec%, the verbs, waiting and exit codes.
 #include "platform/win32/win32.h"
 #include "tests/common/ForkedChild.h"
+#include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/StandIns.h"
 #include "tests/common/TempFolder.h"
-#include "tests/platform/StandIns.h"
+#include "tests/common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +17,18 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <grp.h>    // only to drop root in a child process
 #include <unistd.h>
 
 namespace {
 
-using velk::test::ParseRecord;
-using velk::test::Record;
+using velk::test::kPoisonError;
+using velk::test::LastRun;
 using velk::test::ScopedEnv;
+using velk::test::StandInRun;
+using velk::test::WaitFor;
 
-constexpr DWORD kPoisonError = 0xDEADBEEF;
 constexpr DWORD kNobody = 65534;
 
 class ShellExecuteTest : public velk::test::TempFolderTest {
@@ -37,13 +39,13 @@ protected:
         MakeFolder(L"Windows");
         MakeFolder(L"Windows\\SysWOW64");
         MakeFolder(L"App Folder");
-        systemRoot_ = HostOf("Windows").string();
-        env_ = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
-            {"SystemRoot", systemRoot_.c_str()}, {"ComSpec", VELK_CMD_PATH}, {"PATHEXT", nullptr}});
+        m_systemRoot = HostOf("Windows").string();
+        m_env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
+            {"SystemRoot", m_systemRoot.c_str()}, {"ComSpec", VELK_CMD_PATH}, {"PATHEXT", nullptr}});
     }
     void TearDown() override
     {
-        env_.reset();
+        m_env.reset();
         TempFolderTest::TearDown();
     }
 
@@ -77,9 +79,9 @@ protected:
         return 0;
     }
 
-    Record RecordOf(std::wstring_view script) const
+    StandInRun RecordOf(std::wstring_view script) const
     {
-        return ParseRecord(ReadAll(std::wstring(script) + L".txt"));
+        return LastRun(ReadAll(std::wstring(script) + L".txt"));
     }
 
     // The folder writable by the stand-ins of another user.
@@ -101,7 +103,7 @@ protected:
                                                                std::filesystem::perms::others_read |
                                                                std::filesystem::perms::others_exec);
         std::filesystem::permissions(HostOf("bin"), std::filesystem::perms::all);
-        pathWithFake_ = HostOf("bin").string() + ":/usr/bin:/bin";
+        m_pathWithFake = HostOf("bin").string() + ":/usr/bin:/bin";
     }
 
     // Runs `action` in a child process as the user nobody.
@@ -115,9 +117,9 @@ protected:
         return child.Result();
     }
 
-    std::string systemRoot_;
-    std::string pathWithFake_;
-    std::unique_ptr<ScopedEnv> env_;
+    std::string m_systemRoot;
+    std::string m_pathWithFake;
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 TEST_F(ShellExecuteTest, ProgramGetsItsParametersSplitAndItsFolder)
@@ -128,7 +130,7 @@ TEST_F(ShellExecuteTest, ProgramGetsItsParametersSplitAndItsFolder)
                          PathOf(L"App Folder").c_str(), &code),
               0u);
     EXPECT_EQ(code, 7u);
-    Record record = RecordOf(L"App Folder\\rec.exe");
+    StandInRun record = RecordOf(L"App Folder\\rec.exe");
     EXPECT_EQ(record.values["cwd"], HostOf("App Folder").string());
     EXPECT_EQ(record.arguments,
               (std::vector<std::string>{"/i", "C:\\Setups\\a b.msi", "APPGUID={X}", "say\"hi\"", ""}));
@@ -153,7 +155,7 @@ TEST_F(ShellExecuteTest, ProgramGetsItsParametersAsWrittenForItsCommandLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.parameters ? c.parameters : L"(null)")));
         ASSERT_EQ(RunAndWait(L"open", L"rec.exe", c.parameters, nullptr), 0u);
-        Record record = RecordOf(L"rec.exe");
+        StandInRun record = RecordOf(L"rec.exe");
         EXPECT_EQ(record.arguments, c.arguments);
         EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], c.commandLine);
     }
@@ -282,13 +284,8 @@ TEST_F(ShellExecuteTest, StartedProgramsLiveInTheirOwnSessionAndLeaveNoZombie)
     MakeFile(L"bg.exe.go", "");
     ASSERT_TRUE(AppearsSoon(L"bg.exe.txt"));
     // Once it has ended, nothing of it stays (no zombie).
-    bool gone = false;
-    for (int i = 0; i < 500 && !gone; ++i) {
-        gone = !std::filesystem::exists("/proc/" + pid);
-        if (!gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists("/proc/" + pid); },
+                        std::chrono::seconds(10)));
 }
 
 TEST_F(ShellExecuteTest, RunasRunsDirectlyWhenAlreadyRoot)
@@ -296,7 +293,7 @@ TEST_F(ShellExecuteTest, RunasRunsDirectlyWhenAlreadyRoot)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root";
     InstallFakePkexec("exec env -i \"$@\"\n");
-    ScopedEnv path("PATH", pathWithFake_.c_str());
+    ScopedEnv path("PATH", m_pathWithFake.c_str());
     MakeFile(L"rec.exe", velk::test::RecorderScript());
     ASSERT_EQ(RunAndWait(L"RunAs", L"rec.exe", L"x", nullptr), 0u);
     EXPECT_EQ(RecordOf(L"rec.exe").values["uid"], "0");
@@ -311,7 +308,7 @@ TEST_F(ShellExecuteTest, RunasGoesThroughPkexecWithTheLayersEnvironment)
     InstallFakePkexec("exec env -i \"$@\"\n");
     MakeFile(L"App Folder\\rec.exe", velk::test::RecorderScript(4));
     std::string registry = HostOf("machine.reg").string();
-    ScopedEnv env({{"PATH", pathWithFake_.c_str()}, {"VELK_REGISTRY_FILE", registry.c_str()},
+    ScopedEnv env({{"PATH", m_pathWithFake.c_str()}, {"VELK_REGISTRY_FILE", registry.c_str()},
                    {"VELK_PARENT_ONLY", "not passed"}, {"HOME", "/nonexistent"}});
     std::wstring folder = PathOf(L"App Folder");
     DWORD result = AsNobody([&] {
@@ -320,11 +317,11 @@ TEST_F(ShellExecuteTest, RunasGoesThroughPkexecWithTheLayersEnvironment)
         return error != 0 ? error : (code == 4 ? 0 : 0x1000 + code);
     });
     ASSERT_EQ(result, 0u);
-    Record record = RecordOf(L"App Folder\\rec.exe");
+    StandInRun record = RecordOf(L"App Folder\\rec.exe");
     EXPECT_EQ(record.arguments, (std::vector<std::string>{"a", "b c"}));
     EXPECT_EQ(record.values["VELK_WIN32_COMMAND_LINE"], "a \"b c\"");
     EXPECT_EQ(record.values["cwd"], HostOf("App Folder").string());
-    EXPECT_EQ(record.values["SystemRoot"], systemRoot_);
+    EXPECT_EQ(record.values["SystemRoot"], m_systemRoot);
     EXPECT_EQ(record.values["VELK_REGISTRY_FILE"], registry);
     EXPECT_EQ(record.values["VELK_PARENT_ONLY"], "");
     std::string pkexecArguments = ReadAll(L"bin\\pkexec.txt");
@@ -343,7 +340,7 @@ TEST_F(ShellExecuteTest, RunasFailsAsCancelledWhenElevationIsRefusedOrImpossible
     // The user declines: pkexec ends with 126 and nothing started.
     InstallFakePkexec("exit 126\n");
     {
-        ScopedEnv path("PATH", pathWithFake_.c_str());
+        ScopedEnv path("PATH", m_pathWithFake.c_str());
         EXPECT_EQ(AsNobody([&] { return RunAndWait(L"runas", L"rec.exe", nullptr, folder.c_str()); }),
                   ERROR_CANCELLED);
     }
@@ -364,7 +361,7 @@ TEST_F(ShellExecuteTest, ExplorerOpensItsFileAsTheDesktopUser)
     MakeFile(L"App Folder\\rec.exe", velk::test::RecorderScript());
     ScopedEnv env({{"PKEXEC_UID", std::to_string(kNobody).c_str()}, {"HOME", "/root"}});
     ASSERT_EQ(RunAndWait(L"open", L"explorer.exe", L"rec.exe", PathOf(L"App Folder").c_str()), 0u);
-    Record record = RecordOf(L"App Folder\\rec.exe");
+    StandInRun record = RecordOf(L"App Folder\\rec.exe");
     EXPECT_EQ(record.values["uid"], std::to_string(kNobody));
     EXPECT_EQ(record.values["PKEXEC_UID"], "");
     EXPECT_EQ(record.values["HOME"], "/nonexistent"); // nobody's home

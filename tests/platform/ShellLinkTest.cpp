@@ -172,8 +172,8 @@ Bytes TrackerBlock()
     Put32(block, 0x58);
     Put32(block, 0);
     Bytes machine(16, 0);
-    const std::string name = "velk-pc";
-    std::copy(name.begin(), name.end(), machine.begin());
+    const std::string kName = "velk-pc";
+    std::copy(kName.begin(), kName.end(), machine.begin());
     block.insert(block.end(), machine.begin(), machine.end());
     for (int i = 0; i < 64; ++i)
         block.push_back(static_cast<unsigned char>(0x40 + i));
@@ -497,8 +497,8 @@ TEST_F(ShellLinkTest, LnkinfoReadsWhatWeWrite)
 // ---------------------------------------------------------------------------
 TEST_F(ShellLinkTest, WindowsLayoutsLoadWithTheirStoredPath)
 {
-    const std::wstring variables = L"%ProgramFiles%\\Velk \u03A9mega\\Velk.exe";
-    const std::wstring ansiTarget = L"C:\\Program Files\\Velk ?mega\\Velk.exe";
+    const std::wstring kVariables = L"%ProgramFiles%\\Velk \u03A9mega\\Velk.exe";
+    const std::wstring kAnsiTarget = L"C:\\Program Files\\Velk ?mega\\Velk.exe";
     const struct {
         const char* name;
         Layout layout;
@@ -507,9 +507,9 @@ TEST_F(ShellLinkTest, WindowsLayoutsLoadWithTheirStoredPath)
     } cases[] = {
         {"item ID list and LinkInfo", {}, kFixtureTarget, kFixtureTarget},
         {"LinkInfo only", {false, true, L""}, kFixtureTarget, kFixtureTarget},
-        {"LinkInfo in ANSI only", {false, true, L"", false}, ansiTarget, ansiTarget},
+        {"LinkInfo in ANSI only", {false, true, L"", false}, kAnsiTarget, kAnsiTarget},
         {"item ID list only", {true, false, L""}, kFixtureTarget, kFixtureTarget},
-        {"environment variables", {true, true, variables}, variables, kFixtureTarget},
+        {"environment variables", {true, true, kVariables}, kVariables, kFixtureTarget},
         {"no target", {false, false, L""}, L"", L""},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // The shell's path helpers: relative paths, masks, cutting paths, and
 // PathFileExistsW with its last error.
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,10 @@
 
 namespace {
 
+using velk::test::kPoison;
+using velk::test::kPoisonError;
+
 constexpr DWORD kDir = FILE_ATTRIBUTE_DIRECTORY;
-constexpr DWORD kPoisonError = 0xDEADBEEF;
 
 std::string Show(const wchar_t* text)
 {
@@ -57,7 +60,7 @@ TEST(ShellPathsTest, RelativePathFromTheApplicationFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << Show(c.from) << " to " << Show(c.to));
         wchar_t buffer[MAX_PATH];
-        std::fill(std::begin(buffer), std::end(buffer), static_cast<wchar_t>(0xFFFF));
+        std::fill(std::begin(buffer), std::end(buffer), kPoison);
         EXPECT_EQ(PathRelativePathToW(buffer, c.from, c.attrFrom, c.to, c.attrTo), c.result);
         EXPECT_EQ(std::wstring(buffer), c.expected);
     }

@@ -3,6 +3,7 @@
 // result or the files as they were.
 #include "platform/win32/posix/Syscalls.h"
 #include "platform/win32/win32.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,7 @@
 namespace {
 
 using win32::detail::ScopedSyscallFault;
-
-constexpr DWORD kPoisonError = 0xDEADBEEF;
+using velk::test::kPoisonError;
 
 // Every entry a copy or a move may use.
 const char* const kCalls[] = {"open", "close", "read", "write", "lseek", "fstat", "stat", "lstat", "fcntl",

@@ -2,6 +2,7 @@
 // process's module path in the form GetModuleFileNameW gives.
 #include "platform/win32/win32.h"
 #include "tests/common/ForkedChild.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr DWORD kPoisonError = 0xDEADBEEF;
+using velk::test::kPoisonError;
 
 class ToolhelpTest : public velk::test::TempFolderTest {};
 

@@ -3,29 +3,26 @@
 // tests/fixtures/pe (made by tests/fixtures/make-pe-fixtures).
 #include "platform/win32/win32.h"
 
+#include "tests/common/PeFixtures.h"
+#include "tests/common/Poison.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
+using velk::test::kPoisonDword;
+using velk::test::kPoisonError;
 using velk::test::TempFolderTest;
 using velk::test::Wide;
 
 std::wstring Fixture(const char* name)
 {
-    return Wide(std::string(VELK_SOURCE_DIR) + "/tests/fixtures/pe/" + name);
-}
-
-std::string FixtureBytes(const char* name)
-{
-    std::ifstream in(std::string(VELK_SOURCE_DIR) + "/tests/fixtures/pe/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Wide(velk::test::PeFixturePath(name).string());
 }
 
 struct Versions {
@@ -36,13 +33,13 @@ struct Versions {
 // the buffer protocol on the way; false when the file has none.
 bool ReadVersions(const std::wstring& path, Versions& versions)
 {
-    DWORD handle = 0xDEADBEEF;
+    DWORD handle = kPoisonDword;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
     EXPECT_EQ(handle, 0u);
     if (size == 0)
         return false;
     std::vector<BYTE> block(size + 1, 0xCD);
-    SetLastError(0xDEADBEEF);
+    SetLastError(kPoisonError);
     EXPECT_FALSE(GetFileVersionInfoW(path.c_str(), 0, size - 1, block.data()));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(block[0], 0xCD); // nothing copied
@@ -115,7 +112,7 @@ TEST(VersionInfo, FilesWithoutVersionGiveZero)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring path = Fixture(c.name);
-        SetLastError(0xDEADBEEF);
+        SetLastError(kPoisonError);
         EXPECT_EQ(GetFileVersionInfoSizeW(path.c_str(), nullptr), 0u);
         EXPECT_EQ(GetLastError(), c.error);
         std::vector<BYTE> block(4096, 0xCD);
@@ -167,7 +164,7 @@ TEST_F(VersionInfoFileTest, OtherFilesGiveZero)
 // Every cut of a real file: the version is read whole or not at all.
 TEST_F(VersionInfoFileTest, EveryTruncationIsSafe)
 {
-    const std::string bytes = FixtureBytes("version-2.0.0.0.dll");
+    const std::string bytes = velk::test::PeFixture("version-2.0.0.0.dll");
     ASSERT_GT(bytes.size(), 1024u);
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         Write(bytes.substr(0, length));
@@ -188,7 +185,7 @@ TEST_F(VersionInfoFileTest, DamagedBytesAreSafe)
 {
     for (const char* name : {"version-2.0.0.0.dll", "version-1.5.0.0.dll"}) {
         SCOPED_TRACE(name);
-        const std::string bytes = FixtureBytes(name);
+        const std::string bytes = velk::test::PeFixture(name);
         ASSERT_GT(bytes.size(), 1024u);
         int versions = 0;
         for (std::size_t at = 0; at < bytes.size(); ++at) {

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -203,14 +202,14 @@ TEST_F(CLogFileTest, ThrowsWhenTheFolderIsMissing)
 
 TEST_F(CLogFileTest, ThreadsWritingAtOnceEachWriteWholeEntries)
 {
-    constexpr int threadCount = 4;
-    constexpr int entriesPerThread = 200;
+    constexpr int kThreadCount = 4;
+    constexpr int kEntriesPerThread = 200;
     CLogFile log(Win("VelkUpdate.log"));
-    const wchar_t* categories[threadCount] = {L"T0", L"T1", L"T2", L"T3"};
+    const wchar_t* categories[kThreadCount] = {L"T0", L"T1", L"T2", L"T3"};
     std::vector<std::thread> threads;
-    for (int t = 0; t < threadCount; ++t) {
+    for (int t = 0; t < kThreadCount; ++t) {
         threads.emplace_back([&log, category = categories[t]] {
-            for (int i = 0; i < entriesPerThread; ++i)
+            for (int i = 0; i < kEntriesPerThread; ++i)
                 log.Write(CString(std::to_wstring(i)), category);
         });
     }
@@ -219,13 +218,13 @@ TEST_F(CLogFileTest, ThreadsWritingAtOnceEachWriteWholeEntries)
 
     std::map<std::wstring, int> next;
     const std::vector<Entry> entries = ReadEntries(LogPath());
-    EXPECT_EQ(entries.size(), static_cast<std::size_t>(threadCount * entriesPerThread));
+    EXPECT_EQ(entries.size(), static_cast<std::size_t>(kThreadCount * kEntriesPerThread));
     for (const Entry& entry : entries) {
         // Each thread's entries stand in the order it wrote them.
         EXPECT_EQ(entry.message, std::to_wstring(next[entry.category]++));
     }
     for (const wchar_t* category : categories)
-        EXPECT_EQ(next[category], entriesPerThread);
+        EXPECT_EQ(next[category], kEntriesPerThread);
 }
 
 TEST_F(CLogFileTest, AFileHeldOpenByAnotherProcessMakesWriteThrowAndStaysUnchanged)
@@ -273,12 +272,12 @@ TEST_F(CLogFileTest, AFileHeldOpenByAnotherProcessMakesWriteThrowAndStaysUnchang
 TEST_F(CLogFileTest, TwoProcessesWritingAtOnceLeaveOnlyWholeEntries)
 {
     // Each entry either goes in whole or fails with a sharing violation.
-    constexpr int attempts = 1000;
+    constexpr int kAttempts = 1000;
     const CString path = Win("VelkUpdate.log");
     const auto writeAll = [&path](const wchar_t* category) {
         CLogFile log(path);
         int written = 0;
-        for (int i = 0; i < attempts; ++i) {
+        for (int i = 0; i < kAttempts; ++i) {
             try {
                 log.Write(L"entry of a process", category);
                 ++written;
@@ -312,7 +311,7 @@ TEST_F(CLogFileTest, TwoProcessesWritingAtOnceLeaveOnlyWholeEntries)
 }
 
 // Sets the file's last write to `seconds` since 1970.
-void SetLastWrite(const fs::path& file, std::time_t seconds)
+void SetLastWrite(const fs::path& file, __time64_t seconds)
 {
     const auto systemTime = std::chrono::sys_seconds(std::chrono::seconds(seconds));
     fs::last_write_time(file, std::chrono::file_clock::from_sys(systemTime));
@@ -321,7 +320,7 @@ void SetLastWrite(const fs::path& file, std::time_t seconds)
 TEST_F(CLogFileTest, EmptiesALogLastWrittenThirtyHoursAgoOrEarlier)
 {
     const struct {
-        std::time_t age;   // seconds since the last write
+        __time64_t age;   // seconds since the last write
         bool emptied;
     } cases[] = {
         {108000 + 86400, true},
@@ -333,15 +332,19 @@ TEST_F(CLogFileTest, EmptiesALogLastWrittenThirtyHoursAgoOrEarlier)
     const std::string content = Utf16(L"2026-03-04 09:05:07.021 \u2014 kept\r\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "age " << c.age);
-        // Retried when the clock ticks during the call, so the age is exact.
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        // "Now" read as the call reads it (_time64, the real-time clock; the
+        // coarse clock of std::time may lag it across a second), and the
+        // call retried when the second turns during it, so the age the call
+        // sees is exactly c.age.
+        bool sameSecond = false;
+        for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
             WriteBytes(LogPath(), content);
-            const std::time_t now = std::time(nullptr);
+            const __time64_t now = _time64(nullptr);
             SetLastWrite(LogPath(), now - c.age);
             EmptyLogFileIfStale(Win("VelkUpdate.log"));
-            if (std::time(nullptr) == now)
-                break;
+            sameSecond = _time64(nullptr) == now;
         }
+        ASSERT_TRUE(sameSecond) << "the second turned during every attempt";
         EXPECT_EQ(ReadBytes(LogPath()), c.emptied ? std::string() : content);
     }
 }
@@ -365,7 +368,7 @@ TEST_F(CLogFileTest, EmptyingKeepsTheContentWhenTheStatusCannotBeRead)
         SCOPED_TRACE(testing::Message() << "failing status query " << nth);
         ASSERT_LT(nth, 10);
         WriteBytes(LogPath(), content);
-        SetLastWrite(LogPath(), std::time(nullptr) - 200000);
+        SetLastWrite(LogPath(), _time64(nullptr) - 200000);
         bool fired = false;
         {
             win32::detail::ScopedSyscallFault fault("fstat", EIO, nth);

@@ -48,35 +48,35 @@ TEST(FolderBoundaryTest, PlainFileNamesAreWhatWindowsAllowsInOneName)
 
 TEST(FolderBoundaryTest, PathsAreJudgedAfterResolvingAgainstTheFolder)
 {
-    const CString app = L"C:\\velk-boundary-none\\App";
+    const CString kApp = L"C:\\velk-boundary-none\\App";
     struct Case {
         CString path;
         DWORD fault;
     } const cases[] = {
-        {app + L"\\a.txt", 0},
-        {app + L"\\Sub\\Deeper\\a.txt", 0},
-        {app + L"\\Sub\\..\\a.txt", 0},
-        {app + L"/Sub/a.txt", 0},
+        {kApp + L"\\a.txt", 0},
+        {kApp + L"\\Sub\\Deeper\\a.txt", 0},
+        {kApp + L"\\Sub\\..\\a.txt", 0},
+        {kApp + L"/Sub/a.txt", 0},
         {L"c:\\VELK-BOUNDARY-NONE\\app\\a.txt", 0},
-        {app + L"\\..\\x.txt", ERROR_BAD_PATHNAME},
-        {app + L"\\Sub\\..\\..\\..\\..", ERROR_BAD_PATHNAME},
-        {app + L"\\..\\AppOther\\x.txt", ERROR_BAD_PATHNAME},
-        {app + L"Other\\x.txt", ERROR_BAD_PATHNAME},
-        {app, ERROR_BAD_PATHNAME},
-        {app + L"\\", ERROR_BAD_PATHNAME},
-        {app + L"\\.", ERROR_BAD_PATHNAME},
+        {kApp + L"\\..\\x.txt", ERROR_BAD_PATHNAME},
+        {kApp + L"\\Sub\\..\\..\\..\\..", ERROR_BAD_PATHNAME},
+        {kApp + L"\\..\\AppOther\\x.txt", ERROR_BAD_PATHNAME},
+        {kApp + L"Other\\x.txt", ERROR_BAD_PATHNAME},
+        {kApp, ERROR_BAD_PATHNAME},
+        {kApp + L"\\", ERROR_BAD_PATHNAME},
+        {kApp + L"\\.", ERROR_BAD_PATHNAME},
         {L"C:\\elsewhere\\x.txt", ERROR_BAD_PATHNAME},
-        {app + L"\\\\x\\a.txt", ERROR_INVALID_NAME},    // "\x" appended
-        {app + L"\\/x\\a.txt", ERROR_INVALID_NAME},
-        {app + L"\\C:\\x\\a.txt", ERROR_INVALID_NAME},   // "C:\x" appended
-        {app + L"\\a:b.txt", ERROR_INVALID_NAME},
-        {app + L"\\Sub\\*.txt", ERROR_INVALID_NAME},
-        {app + CString(L"\\a\0b.txt", 8), ERROR_INVALID_NAME},
+        {kApp + L"\\\\x\\a.txt", ERROR_INVALID_NAME},    // "\x" appended
+        {kApp + L"\\/x\\a.txt", ERROR_INVALID_NAME},
+        {kApp + L"\\C:\\x\\a.txt", ERROR_INVALID_NAME},   // "C:\x" appended
+        {kApp + L"\\a:b.txt", ERROR_INVALID_NAME},
+        {kApp + L"\\Sub\\*.txt", ERROR_INVALID_NAME},
+        {kApp + CString(L"\\a\0b.txt", 8), ERROR_INVALID_NAME},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.path));
-        EXPECT_EQ(CheckPathInFolder(c.path, app), c.fault);
-        EXPECT_EQ(IsInsideFolder(c.path, app), c.fault == 0);
+        EXPECT_EQ(CheckPathInFolder(c.path, kApp), c.fault);
+        EXPECT_EQ(IsInsideFolder(c.path, kApp), c.fault == 0);
     }
 }
 

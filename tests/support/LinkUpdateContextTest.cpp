@@ -2,6 +2,7 @@
 #include "support/LinkUpdateContext.h"
 
 #include "support/ReportRecord.h"
+#include "tests/common/RecordingReport.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempFolder.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using velk::test::ReadBytes;
+using velk::test::ReceivedRecord;
+using velk::test::RecordingReport;
 using velk::test::ScopedEnv;
 using velk::test::WriteBytes;
 
@@ -25,56 +28,23 @@ const CString kNewTarget = L"C:\\App\\bin\\New.exe";
 constexpr int kIconIndex = 7;
 constexpr HRESULT kInvalidData = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
-// Every report as received; the framework exception is freed once read.
-class RecordingReporter final : public IReportLinksUpdateError {
-public:
-    struct Report {
-        int kind;
-        std::string className;   // of the exception
-        SCODE sc;                // a COleException's code, else 0
-        CString data;
-        CString tag;
-    };
-
-    void ReportError(int kind, std::exception_ptr error, const CString& data,
-                     const wchar_t* tag) override
-    {
-        Report report{kind, "<none>", 0, data, tag ? CString(tag) : CString(L"<null>")};
-        if (error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (CException* e) {
-                report.className = e->GetRuntimeClass()->m_lpszClassName;
-                if (auto* ole = dynamic_cast<COleException*>(e))
-                    report.sc = ole->m_sc;
-                e->Delete();
-            } catch (...) {
-                report.className = "<other>";
-            }
-        }
-        reports.push_back(report);
-    }
-
-    std::vector<Report> reports;
-};
-
 class LinkUpdateContextTest : public velk::test::TempFolderTest {
 protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        profile = HostOf("profile").string();
-        pub = HostOf("public").string();
-        roaming = HostOf("roaming").string();
-        env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
-            {"USERPROFILE", profile.c_str()}, {"PUBLIC", pub.c_str()}, {"APPDATA", roaming.c_str()}});
+        m_profile = HostOf("profile").string();
+        m_pub = HostOf("public").string();
+        m_roaming = HostOf("roaming").string();
+        m_env = std::make_unique<ScopedEnv>(std::initializer_list<ScopedEnv::Setting>{
+            {"USERPROFILE", m_profile.c_str()}, {"PUBLIC", m_pub.c_str()}, {"APPDATA", m_roaming.c_str()}});
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     }
 
     void TearDown() override
     {
         CoUninitialize();
-        env.reset();
+        m_env.reset();
         TempFolderTest::TearDown();
     }
 
@@ -123,14 +93,14 @@ protected:
 
     LinkUpdateContext Context()
     {
-        return LinkUpdateContext{&reporter, &productCode, &kOldTarget, &kNewTarget, kIconIndex, false};
+        return LinkUpdateContext{&m_report, &kProductCode, &kOldTarget, &kNewTarget, kIconIndex, false};
     }
 
-    const std::wstring repointed = std::wstring(kNewTarget.Str()) + L"||7";
-    const CString productCode = L"VELK";
-    RecordingReporter reporter;
-    std::string profile, pub, roaming;
-    std::unique_ptr<ScopedEnv> env;
+    const std::wstring kRepointed = std::wstring(kNewTarget.Str()) + L"||7";
+    const CString kProductCode = L"VELK";
+    RecordingReport m_report;
+    std::string m_profile, m_pub, m_roaming;
+    std::unique_ptr<ScopedEnv> m_env;
 };
 
 TEST_F(LinkUpdateContextTest, RepointsTheMatchingLinksOfTheFolder)
@@ -147,7 +117,7 @@ TEST_F(LinkUpdateContextTest, RepointsTheMatchingLinksOfTheFolder)
 
     LinkUpdateContext context = Context();
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
-    EXPECT_EQ(Describe("profile/Desktop/a.lnk"), repointed);
+    EXPECT_EQ(Describe("profile/Desktop/a.lnk"), kRepointed);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/b.lnk")), b);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/c.lnk")), c);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/d.lnk")), d);
@@ -155,27 +125,27 @@ TEST_F(LinkUpdateContextTest, RepointsTheMatchingLinksOfTheFolder)
 
     // Recursive: the sub-folder's link too; a.lnk no longer matches.
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), true));
-    EXPECT_EQ(Describe("profile/Desktop/sub/e.lnk"), repointed);
+    EXPECT_EQ(Describe("profile/Desktop/sub/e.lnk"), kRepointed);
     EXPECT_FALSE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), true));
 
-    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_TRUE(m_report.records.empty());
     EXPECT_FALSE(context.errorSeen);
 }
 
 TEST_F(LinkUpdateContextTest, SearchesTheSubFolderAndTakesAMissingOneAsEmpty)
 {
-    const fs::path quickLaunch = "roaming/Microsoft/Internet Explorer/Quick Launch";
-    MakeLink(quickLaunch / "q.lnk", kOldTarget);
+    const fs::path kQuickLaunch = "roaming/Microsoft/Internet Explorer/Quick Launch";
+    MakeLink(kQuickLaunch / "q.lnk", kOldTarget);
     LinkUpdateContext context = Context();
     EXPECT_FALSE(context.UpdateOrCheckLinks(FOLDERID_QuickLaunch, L"User Pinned\\TaskBar", false));
-    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_TRUE(m_report.records.empty());
     EXPECT_FALSE(context.errorSeen);
-    EXPECT_EQ(Describe(quickLaunch / "q.lnk"), std::wstring(kOldTarget.Str()) + L"|C:\\App\\icons.dll|2");
+    EXPECT_EQ(Describe(kQuickLaunch / "q.lnk"), std::wstring(kOldTarget.Str()) + L"|C:\\App\\icons.dll|2");
 
-    MakeLink(quickLaunch / "User Pinned/TaskBar/t.lnk", kOldTarget);
+    MakeLink(kQuickLaunch / "User Pinned/TaskBar/t.lnk", kOldTarget);
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_QuickLaunch, L"User Pinned\\TaskBar", false));
-    EXPECT_EQ(Describe(quickLaunch / "User Pinned/TaskBar/t.lnk"), repointed);
-    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_EQ(Describe(kQuickLaunch / "User Pinned/TaskBar/t.lnk"), kRepointed);
+    EXPECT_TRUE(m_report.records.empty());
 }
 
 TEST_F(LinkUpdateContextTest, AFolderThatCannotBeResolvedIsReportedForTheCall)
@@ -192,17 +162,17 @@ TEST_F(LinkUpdateContextTest, AFolderThatCannotBeResolvedIsReportedForTheCall)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(CString(c.data)));
-        reporter.reports.clear();
+        m_report.records.clear();
         LinkUpdateContext context = Context();
         EXPECT_FALSE(context.UpdateOrCheckLinks(c.folder, c.subFolder, c.recursive));
         EXPECT_TRUE(context.errorSeen);
-        ASSERT_EQ(reporter.reports.size(), 1u);
-        const auto& report = reporter.reports[0];
-        EXPECT_EQ(report.kind, static_cast<int>(ReportKind::LinksUpdateError));
-        EXPECT_EQ(report.className, "COleException");
-        EXPECT_EQ(report.sc, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
-        EXPECT_EQ(report.data, CString(c.data));
-        EXPECT_EQ(report.tag, CString(L"UpdateOrCheckLinks"));
+        ASSERT_EQ(m_report.records.size(), 1u);
+        const ReceivedRecord& record = m_report.records[0];
+        EXPECT_EQ(record.kind, ReportKind::LinksUpdateError);
+        EXPECT_EQ(record.exceptionClass, "COleException");
+        EXPECT_EQ(record.sc, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(record.data, CString(c.data));
+        EXPECT_EQ(record.tag, L"UpdateOrCheckLinks");
     }
 }
 
@@ -213,9 +183,9 @@ TEST_F(LinkUpdateContextTest, WithoutComTheCallIsReported)
     LinkUpdateContext context = Context();
     std::thread([&] { changed = context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false); }).join();
     EXPECT_FALSE(changed);
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    EXPECT_EQ(reporter.reports[0].sc, CO_E_NOTINITIALIZED);
-    EXPECT_EQ(reporter.reports[0].data, CString(L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0"));
+    ASSERT_EQ(m_report.records.size(), 1u);
+    EXPECT_EQ(m_report.records[0].sc, CO_E_NOTINITIALIZED);
+    EXPECT_EQ(m_report.records[0].data, CString(L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0"));
 }
 
 TEST_F(LinkUpdateContextTest, ACorruptLinkEndsTheFolder)
@@ -230,9 +200,9 @@ TEST_F(LinkUpdateContextTest, ACorruptLinkEndsTheFolder)
     EXPECT_FALSE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
     EXPECT_TRUE(context.errorSeen);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/b.lnk")), b);
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    EXPECT_EQ(reporter.reports[0].sc, STG_E_INVALIDHEADER);
-    EXPECT_EQ(reporter.reports[0].data, CString(L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0"));
+    ASSERT_EQ(m_report.records.size(), 1u);
+    EXPECT_EQ(m_report.records[0].sc, STG_E_INVALIDHEADER);
+    EXPECT_EQ(m_report.records[0].data, CString(L"{B4BFCC3A-DB2C-424C-B029-7FE99A87C641}/, U: 1, R: 0, S: 0"));
 }
 
 TEST_F(LinkUpdateContextTest, ALinkSavedBeforeAFailureStillCounts)
@@ -246,9 +216,9 @@ TEST_F(LinkUpdateContextTest, ALinkSavedBeforeAFailureStillCounts)
     LinkUpdateContext context = Context();
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
     EXPECT_TRUE(context.errorSeen);
-    EXPECT_EQ(Describe("profile/Desktop/a.lnk"), repointed);
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    EXPECT_EQ(reporter.reports[0].sc, kInvalidData);
+    EXPECT_EQ(Describe("profile/Desktop/a.lnk"), kRepointed);
+    ASSERT_EQ(m_report.records.size(), 1u);
+    EXPECT_EQ(m_report.records[0].sc, kInvalidData);
 }
 
 TEST_F(LinkUpdateContextTest, ALinkThatCannotBeSavedIsReportedWithItsTarget)
@@ -263,13 +233,13 @@ TEST_F(LinkUpdateContextTest, ALinkThatCannotBeSavedIsReportedWithItsTarget)
     EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
     EXPECT_TRUE(context.errorSeen);
     EXPECT_EQ(ReadBytes(HostOf("profile/Desktop/a.lnk")), a);
-    EXPECT_EQ(Describe("profile/Desktop/b.lnk"), repointed);
-    ASSERT_EQ(reporter.reports.size(), 1u);
-    const auto& report = reporter.reports[0];
-    EXPECT_EQ(report.kind, static_cast<int>(ReportKind::LinksUpdateError));
-    EXPECT_EQ(report.sc, E_ACCESSDENIED);
-    EXPECT_EQ(report.data, CString(L"C:\\APP\\old.exe"));   // the target as read
-    EXPECT_EQ(report.tag, CString(L"UpdateOrCheckLinks"));
+    EXPECT_EQ(Describe("profile/Desktop/b.lnk"), kRepointed);
+    ASSERT_EQ(m_report.records.size(), 1u);
+    const ReceivedRecord& record = m_report.records[0];
+    EXPECT_EQ(record.kind, ReportKind::LinksUpdateError);
+    EXPECT_EQ(record.sc, E_ACCESSDENIED);
+    EXPECT_EQ(record.data, CString(L"C:\\APP\\old.exe"));   // the target as read
+    EXPECT_EQ(record.tag, L"UpdateOrCheckLinks");
     SetFileAttributesW(readOnly, FILE_ATTRIBUTE_NORMAL);
 }
 

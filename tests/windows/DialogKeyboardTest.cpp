@@ -1,8 +1,8 @@
 // The dialog keyboard through posted messages: Enter goes to the default
 // button (also a hidden one), Escape and closing to IDCANCEL.
 #include "platform/afx/afxwin.h"
+#include "tests/common/MessagePump.h"
 #include "tests/windows/DialogTemplateWriter.h"
-#include "tests/windows/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +28,12 @@ protected:
 
 class DialogKeyboardTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dialog_.Make()); }
-    void TearDown() override { dialog_.DestroyWindow(); }
+    void SetUp() override { ASSERT_TRUE(m_dialog.Make()); }
+    void TearDown() override { m_dialog.DestroyWindow(); }
 
-    HWND Item(int id) { return ::GetDlgItem(dialog_.m_hWnd, id); }
+    HWND Item(int id) { return ::GetDlgItem(m_dialog.m_hWnd, id); }
 
-    RecordingDialog dialog_;
+    RecordingDialog m_dialog;
 };
 
 TEST_F(DialogKeyboardTest, KeysAndCloseBecomeCommands)
@@ -54,19 +54,19 @@ TEST_F(DialogKeyboardTest, KeysAndCloseBecomeCommands)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialog_.commands.clear();
-        HWND target = c.target ? Item(c.target) : dialog_.m_hWnd;
+        m_dialog.commands.clear();
+        HWND target = c.target ? Item(c.target) : m_dialog.m_hWnd;
         ASSERT_TRUE(PostMessageW(target, c.message, c.key, 0));
         PumpMessages();
-        EXPECT_EQ(dialog_.commands, std::vector<int>{c.command});
+        EXPECT_EQ(m_dialog.commands, std::vector<int>{c.command});
     }
 }
 
 TEST_F(DialogKeyboardTest, DefaultButtonMovesAndStaysDefaultWhenHidden)
 {
-    EXPECT_EQ(dialog_.GetDefID(), static_cast<DWORD>(MAKELONG(IDOK, DC_HASDEFID)));
-    dialog_.SendMessage(DM_SETDEFID, IDCANCEL);
-    EXPECT_EQ(dialog_.GetDefID(), static_cast<DWORD>(MAKELONG(IDCANCEL, DC_HASDEFID)));
+    EXPECT_EQ(m_dialog.GetDefID(), static_cast<DWORD>(MAKELONG(IDOK, DC_HASDEFID)));
+    m_dialog.SendMessage(DM_SETDEFID, IDCANCEL);
+    EXPECT_EQ(m_dialog.GetDefID(), static_cast<DWORD>(MAKELONG(IDCANCEL, DC_HASDEFID)));
     EXPECT_EQ(GetWindowLongW(Item(IDOK), GWL_STYLE) & BS_TYPEMASK,
               static_cast<LONG>(BS_PUSHBUTTON));
     EXPECT_EQ(GetWindowLongW(Item(IDCANCEL), GWL_STYLE) & BS_TYPEMASK,
@@ -77,16 +77,16 @@ TEST_F(DialogKeyboardTest, DefaultButtonMovesAndStaysDefaultWhenHidden)
     ::ShowWindow(Item(IDCANCEL), SW_HIDE);
     PostMessageW(Item(1000), WM_KEYDOWN, VK_RETURN, 0);
     PumpMessages();
-    EXPECT_EQ(dialog_.commands, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(m_dialog.commands, std::vector<int>{IDCANCEL});
 }
 
 TEST_F(DialogKeyboardTest, DisabledCancelButtonRefusesTheCloseRequest)
 {
     ::EnableWindow(Item(IDCANCEL), FALSE);
-    PostMessageW(dialog_.m_hWnd, WM_CLOSE, 0, 0);
+    PostMessageW(m_dialog.m_hWnd, WM_CLOSE, 0, 0);
     PumpMessages();
-    EXPECT_TRUE(dialog_.commands.empty());
-    EXPECT_TRUE(IsWindow(dialog_.m_hWnd));
+    EXPECT_TRUE(m_dialog.commands.empty());
+    EXPECT_TRUE(IsWindow(m_dialog.m_hWnd));
 }
 
 TEST(DialogWithoutDefaultButtonTest, EnterSendsIdOk)

@@ -25,8 +25,8 @@ DialogTemplateWriter::DialogTemplateWriter(DWORD style, DWORD exStyle, short x, 
     if (style & DS_SETFONT) {
         Word(pointSize);
         Word(FW_NORMAL);
-        bytes_.push_back(0); // italic
-        bytes_.push_back(1); // charset
+        m_bytes.push_back(0); // italic
+        m_bytes.push_back(1); // charset
         Text(face);
     }
 }
@@ -52,23 +52,23 @@ void DialogTemplateWriter::AddControl(const std::wstring& className, const std::
     }
     Text(text);
     Word(0); // no creation data
-    ++count_;
+    ++m_count;
 }
 
 LPCDLGTEMPLATE DialogTemplateWriter::Template()
 {
-    std::vector<unsigned char> finished = bytes_;
-    finished[16] = static_cast<unsigned char>(count_ & 0xFF);
-    finished[17] = static_cast<unsigned char>(count_ >> 8);
-    aligned_.assign((finished.size() + 3) / 4 + 1, 0);
-    std::memcpy(aligned_.data(), finished.data(), finished.size());
-    return reinterpret_cast<LPCDLGTEMPLATE>(aligned_.data());
+    std::vector<unsigned char> finished = m_bytes;
+    finished[16] = static_cast<unsigned char>(m_count & 0xFF);
+    finished[17] = static_cast<unsigned char>(m_count >> 8);
+    m_aligned.assign((finished.size() + 3) / 4 + 1, 0);
+    std::memcpy(m_aligned.data(), finished.data(), finished.size());
+    return reinterpret_cast<LPCDLGTEMPLATE>(m_aligned.data());
 }
 
 void DialogTemplateWriter::Word(unsigned value)
 {
-    bytes_.push_back(static_cast<unsigned char>(value & 0xFF));
-    bytes_.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+    m_bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+    m_bytes.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
 }
 
 void DialogTemplateWriter::Dword(DWORD value)
@@ -94,8 +94,8 @@ void DialogTemplateWriter::Text(const std::wstring& text)
 
 void DialogTemplateWriter::Align()
 {
-    while (bytes_.size() % 4)
-        bytes_.push_back(0);
+    while (m_bytes.size() % 4)
+        m_bytes.push_back(0);
 }
 
 DialogTemplateWriter LoginTemplate()

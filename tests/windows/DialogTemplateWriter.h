@@ -32,9 +32,9 @@ private:
     void Text(const std::wstring& text);
     void Align();
 
-    std::vector<unsigned char> bytes_;
-    std::vector<DWORD> aligned_;
-    WORD count_ = 0;
+    std::vector<unsigned char> m_bytes;
+    std::vector<DWORD> m_aligned;
+    WORD m_count = 0;
 };
 
 // A dialog laid out like the updater's: 334 x 238 units, "MS Shell Dlg" 8,

@@ -9,26 +9,26 @@
 
 namespace {
 
-constexpr COLORREF keyColour = 0x00EA00FF; // RGB(255, 0, 234)
-constexpr DWORD keyPixel = 0xFFFF00EA;
-constexpr DWORD background = 0xFF102030;
+constexpr COLORREF kKeyColour = 0x00EA00FF; // RGB(255, 0, 234)
+constexpr DWORD kKeyPixel = 0xFFFF00EA;
+constexpr DWORD kBackground = 0xFF102030;
 
-// A memory device context over a bitmap of `background`.
+// A memory device context over a bitmap of `kBackground`.
 class Canvas {
 public:
-    Canvas(int width, int height) : pixels_(static_cast<std::size_t>(width) * height, background)
+    Canvas(int width, int height) : m_pixels(static_cast<std::size_t>(width) * height, kBackground)
     {
-        bitmap_.CreateBitmap(width, height, 1, 32, pixels_.data());
-        dc_.CreateCompatibleDC(nullptr);
-        SelectObject(dc_.GetSafeHdc(), bitmap_.GetSafeHandle());
+        m_bitmap.CreateBitmap(width, height, 1, 32, m_pixels.data());
+        m_dc.CreateCompatibleDC(nullptr);
+        SelectObject(m_dc.GetSafeHdc(), m_bitmap.GetSafeHandle());
     }
-    CDC* Dc() { return &dc_; }
-    COLORREF At(int x, int y) { return dc_.GetPixel(x, y); }
+    CDC* Dc() { return &m_dc; }
+    COLORREF At(int x, int y) { return m_dc.GetPixel(x, y); }
 
 private:
-    std::vector<DWORD> pixels_;
-    CBitmap bitmap_;
-    CDC dc_;
+    std::vector<DWORD> m_pixels;
+    CBitmap m_bitmap;
+    CDC m_dc;
 };
 
 COLORREF ColourOf(DWORD pixel)
@@ -39,8 +39,8 @@ COLORREF ColourOf(DWORD pixel)
 
 TEST(ImageListTest, KeyColourBecomesTransparentOnlyWithAMask)
 {
-    const DWORD pixels[] = {keyPixel,   0xFFFF0000, keyPixel,   0xFF00FF00,
-                            0xFF0000FF, keyPixel,   0xFFFFFFFF, 0x80FF0000};
+    const DWORD pixels[] = {kKeyPixel,   0xFFFF0000, kKeyPixel,   0xFF00FF00,
+                            0xFF0000FF, kKeyPixel,   0xFFFFFFFF, 0x80FF0000};
     CBitmap bitmap;
     ASSERT_TRUE(bitmap.CreateBitmap(4, 2, 1, 32, pixels));
 
@@ -50,14 +50,14 @@ TEST(ImageListTest, KeyColourBecomesTransparentOnlyWithAMask)
         COLORREF keyDrawnAs;
     };
     const Case cases[] = {
-        {"masked", ILC_COLOR32 | ILC_MASK, ColourOf(background)},
-        {"not masked", ILC_COLOR32, keyColour},
+        {"masked", ILC_COLOR32 | ILC_MASK, ColourOf(kBackground)},
+        {"not masked", ILC_COLOR32, kKeyColour},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CImageList list;
         ASSERT_TRUE(list.Create(4, 2, c.flags, 1, 0));
-        EXPECT_EQ(list.Add(&bitmap, keyColour), 0);
+        EXPECT_EQ(list.Add(&bitmap, kKeyColour), 0);
         EXPECT_EQ(list.GetImageCount(), 1);
         Canvas canvas(10, 10);
         ASSERT_TRUE(list.Draw(canvas.Dc(), 0, CPoint(3, 4), ILD_NORMAL));
@@ -67,8 +67,8 @@ TEST(ImageListTest, KeyColourBecomesTransparentOnlyWithAMask)
         EXPECT_EQ(canvas.At(3, 5), RGB(0, 0, 255));
         EXPECT_EQ(canvas.At(5, 5), RGB(255, 255, 255));
         EXPECT_EQ(canvas.At(6, 5), RGB(0x88, 0x10, 0x18)); // half red over the background
-        EXPECT_EQ(canvas.At(2, 4), ColourOf(background));  // outside the image
-        EXPECT_EQ(canvas.At(7, 4), ColourOf(background));
+        EXPECT_EQ(canvas.At(2, 4), ColourOf(kBackground));  // outside the image
+        EXPECT_EQ(canvas.At(7, 4), ColourOf(kBackground));
     }
 }
 
@@ -81,9 +81,9 @@ TEST(ImageListTest, WideBitmapsGiveSeveralImagesAndSmallOnesNone)
     narrow.CreateBitmap(3, 2, 1, 32, pixels.data());
     CImageList list;
     list.Create(4, 2, ILC_COLOR32 | ILC_MASK, 1, 0);
-    EXPECT_EQ(list.Add(&wide, keyColour), 0);
-    EXPECT_EQ(list.Add(&wide, keyColour), 2);
-    EXPECT_EQ(list.Add(&narrow, keyColour), -1);
+    EXPECT_EQ(list.Add(&wide, kKeyColour), 0);
+    EXPECT_EQ(list.Add(&wide, kKeyColour), 2);
+    EXPECT_EQ(list.Add(&narrow, kKeyColour), -1);
     EXPECT_EQ(list.GetImageCount(), 4);
     Canvas canvas(4, 4);
     EXPECT_FALSE(list.Draw(canvas.Dc(), 4, CPoint(0, 0), ILD_NORMAL));
@@ -117,10 +117,10 @@ TEST(PngImageTest, LogoKeyColourIsTransparentInTheImageList)
     BITMAP info{};
     image.GetBitmap(&info);
     const auto* pixels = static_cast<const DWORD*>(info.bmBits);
-    ASSERT_EQ(pixels[0], keyPixel); // the logo stands on the key colour
+    ASSERT_EQ(pixels[0], kKeyPixel); // the logo stands on the key colour
     const int count = info.bmWidth * info.bmHeight;
     int opaque = 0;
-    while (opaque < count && pixels[opaque] == keyPixel)
+    while (opaque < count && pixels[opaque] == kKeyPixel)
         ++opaque;
     ASSERT_LT(opaque, count);
     const int x = opaque % info.bmWidth;
@@ -128,10 +128,10 @@ TEST(PngImageTest, LogoKeyColourIsTransparentInTheImageList)
 
     CImageList logo;
     logo.Create(info.bmWidth, info.bmHeight, ILC_COLOR32 | ILC_MASK, 1, 0);
-    ASSERT_EQ(logo.Add(&image, keyColour), 0);
+    ASSERT_EQ(logo.Add(&image, kKeyColour), 0);
     Canvas canvas(info.bmWidth + 20, info.bmHeight + 20);
     logo.Draw(canvas.Dc(), 0, CPoint(10, 10), ILD_NORMAL);
-    EXPECT_EQ(canvas.At(10, 10), ColourOf(background));
+    EXPECT_EQ(canvas.At(10, 10), ColourOf(kBackground));
     EXPECT_EQ(canvas.At(10 + x, 10 + y), ColourOf(pixels[opaque]));
 }
 

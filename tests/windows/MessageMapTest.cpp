@@ -1,7 +1,7 @@
 // Message maps and the exception boundary of message handlers.
 #include "platform/afx/afxwin.h"
+#include "tests/common/MessagePump.h"
 #include "tests/windows/DialogTemplateWriter.h"
-#include "tests/windows/MessagePump.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -98,31 +98,31 @@ END_MESSAGE_MAP()
 
 class MessageMapTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dialog_.Make()); }
-    void TearDown() override { dialog_.DestroyWindow(); }
+    void SetUp() override { ASSERT_TRUE(m_dialog.Make()); }
+    void TearDown() override { m_dialog.DestroyWindow(); }
 
-    MappedDialog dialog_;
+    MappedDialog m_dialog;
 };
 
 TEST_F(MessageMapTest, HandlersOfTheDerivedClassComeFirst)
 {
-    EXPECT_EQ(dialog_.SendMessage(WM_APP, 5, -1), 42);
-    dialog_.PostMessage(WM_APP, 6, 7);
-    dialog_.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_EQ(m_dialog.SendMessage(WM_APP, 5, -1), 42);
+    m_dialog.PostMessage(WM_APP, 6, 7);
+    m_dialog.PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     PumpMessages();
-    EXPECT_EQ(dialog_.appMessages,
+    EXPECT_EQ(m_dialog.appMessages,
               (std::vector<std::pair<WPARAM, LPARAM>>{{5, -1}, {6, 7}}));
-    EXPECT_EQ(dialog_.okClicks, 1); // not CDialog::OnOK: the dialog is still there
-    EXPECT_TRUE(IsWindow(dialog_.m_hWnd));
-    EXPECT_EQ(dialog_.SendMessage(WM_QUERYDRAGICON), 0x1234);
+    EXPECT_EQ(m_dialog.okClicks, 1); // not CDialog::OnOK: the dialog is still there
+    EXPECT_TRUE(IsWindow(m_dialog.m_hWnd));
+    EXPECT_EQ(m_dialog.SendMessage(WM_QUERYDRAGICON), 0x1234);
 }
 
 TEST_F(MessageMapTest, SurfaceAnswersAsACaptionAndControlsAsThemselves)
 {
     CRect window;
-    dialog_.GetWindowRect(&window);
+    m_dialog.GetWindowRect(&window);
     auto hit = [this](LONG x, LONG y) {
-        return dialog_.SendMessage(WM_NCHITTEST, 0,
+        return m_dialog.SendMessage(WM_NCHITTEST, 0,
                                    MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
     };
     EXPECT_EQ(hit(window.left + 20, window.top + 20), HTCAPTION);
@@ -133,8 +133,8 @@ TEST_F(MessageMapTest, SurfaceAnswersAsACaptionAndControlsAsThemselves)
 TEST_F(MessageMapTest, CommandIdsGoOnToTheApplication)
 {
     HelpApp app;
-    dialog_.PostMessage(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
-    dialog_.PostMessage(WM_COMMAND, MAKEWPARAM(1000, 0), 0); // a control id stays
+    m_dialog.PostMessage(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
+    m_dialog.PostMessage(WM_COMMAND, MAKEWPARAM(1000, 0), 0); // a control id stays
     PumpMessages();
     EXPECT_EQ(app.helpCommands, 1);
 }
@@ -161,9 +161,9 @@ TEST_F(MessageMapTest, ExceptionLeavingAHandlerEndsInAStopBoxAndTheLoopGoesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dialog_.appMessages.clear();
-        dialog_.PostMessage(WM_APP + 1, c.kind, 0);
-        dialog_.PostMessage(WM_APP, 1, 2);
+        m_dialog.appMessages.clear();
+        m_dialog.PostMessage(WM_APP + 1, c.kind, 0);
+        m_dialog.PostMessage(WM_APP, 1, 2);
         ::testing::internal::CaptureStderr();
         PumpMessages();
         std::string box = ::testing::internal::GetCapturedStderr();
@@ -171,7 +171,7 @@ TEST_F(MessageMapTest, ExceptionLeavingAHandlerEndsInAStopBoxAndTheLoopGoesOn)
             EXPECT_THAT(box, HasSubstr(c.box));
         else
             EXPECT_EQ(box, "");
-        EXPECT_EQ(dialog_.appMessages.size(), 1u);
+        EXPECT_EQ(m_dialog.appMessages.size(), 1u);
         EXPECT_EQ(liveExceptions, 0);
     }
 }

@@ -12,61 +12,61 @@ class MessageQueueTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window_ = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+        m_window = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   nullptr, nullptr);
-        other_ = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+        m_other = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                  nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
+        ASSERT_NE(m_window, nullptr);
     }
     void TearDown() override
     {
-        DestroyWindow(window_);
-        DestroyWindow(other_);
+        DestroyWindow(m_window);
+        DestroyWindow(m_other);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
 
-    HWND window_ = nullptr;
-    HWND other_ = nullptr;
+    HWND m_window = nullptr;
+    HWND m_other = nullptr;
 };
 
 TEST_F(MessageQueueTest, PostsFromAnotherThreadArriveInPostingOrder)
 {
     std::thread worker([this] {
         for (WPARAM i = 0; i < 500; ++i)
-            EXPECT_TRUE(PostMessageW(window_, WM_APP + 3, i, static_cast<LPARAM>(-1)));
-        EXPECT_TRUE(PostMessageW(window_, WM_APP + 2, 7, 0));
+            EXPECT_TRUE(PostMessageW(m_window, WM_APP + 3, i, static_cast<LPARAM>(-1)));
+        EXPECT_TRUE(PostMessageW(m_window, WM_APP + 2, 7, 0));
     });
     worker.join();
     MSG message;
     for (WPARAM i = 0; i < 500; ++i) {
-        ASSERT_TRUE(PeekMessageW(&message, window_, 0, 0, PM_REMOVE));
+        ASSERT_TRUE(PeekMessageW(&message, m_window, 0, 0, PM_REMOVE));
         EXPECT_EQ(message.message, WM_APP + 3u);
         EXPECT_EQ(message.wParam, i);
         EXPECT_EQ(message.lParam, -1); // an int's all-ones survives the trip
     }
-    ASSERT_TRUE(PeekMessageW(&message, window_, 0, 0, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageW(&message, m_window, 0, 0, PM_REMOVE));
     EXPECT_EQ(message.message, WM_APP + 2u);
-    EXPECT_FALSE(PeekMessageW(&message, window_, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageW(&message, m_window, 0, 0, PM_REMOVE));
 }
 
 TEST_F(MessageQueueTest, FiltersTakeTheFirstMatchAndLeaveTheRest)
 {
-    PostMessageW(window_, WM_APP + 3, 1, 0);
-    PostMessageW(other_, WM_APP, 2, 0);
-    PostMessageW(window_, WM_APP + 3, 3, 0);
-    PostMessageW(window_, WM_APP, 4, 0);
-    PostMessageW(window_, WM_APP, 5, 0);
+    PostMessageW(m_window, WM_APP + 3, 1, 0);
+    PostMessageW(m_other, WM_APP, 2, 0);
+    PostMessageW(m_window, WM_APP + 3, 3, 0);
+    PostMessageW(m_window, WM_APP, 4, 0);
+    PostMessageW(m_window, WM_APP, 5, 0);
 
     MSG message;
     // The first WM_APP of this window, past the WM_APP+3 before it.
-    ASSERT_TRUE(PeekMessageW(&message, window_, WM_APP, WM_APP, PM_REMOVE));
+    ASSERT_TRUE(PeekMessageW(&message, m_window, WM_APP, WM_APP, PM_REMOVE));
     EXPECT_EQ(message.wParam, 4u);
     // Without PM_REMOVE the message stays.
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_APP, WM_APP + 3, PM_NOREMOVE));
     EXPECT_EQ(message.wParam, 1u);
-    EXPECT_EQ(message.hwnd, window_);
+    EXPECT_EQ(message.hwnd, m_window);
 
     std::vector<WPARAM> rest;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
@@ -76,7 +76,7 @@ TEST_F(MessageQueueTest, FiltersTakeTheFirstMatchAndLeaveTheRest)
 
 TEST_F(MessageQueueTest, QueueBelongsToTheWindowsThread)
 {
-    PostMessageW(window_, WM_APP, 1, 0);
+    PostMessageW(m_window, WM_APP, 1, 0);
     bool seenElsewhere = true;
     std::thread([&] {
         MSG message;
@@ -84,28 +84,28 @@ TEST_F(MessageQueueTest, QueueBelongsToTheWindowsThread)
     }).join();
     EXPECT_FALSE(seenElsewhere);
     MSG message;
-    EXPECT_TRUE(PeekMessageW(&message, window_, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(PeekMessageW(&message, m_window, 0, 0, PM_REMOVE));
 }
 
 TEST_F(MessageQueueTest, DestroyedWindowDropsItsMessagesAndRefusesPosts)
 {
-    PostMessageW(window_, WM_APP, 1, 0);
-    PostMessageW(other_, WM_APP, 2, 0);
-    ASSERT_TRUE(DestroyWindow(window_));
+    PostMessageW(m_window, WM_APP, 1, 0);
+    PostMessageW(m_other, WM_APP, 2, 0);
+    ASSERT_TRUE(DestroyWindow(m_window));
 
     SetLastError(0);
-    EXPECT_FALSE(PostMessageW(window_, WM_APP, 3, 0));
+    EXPECT_FALSE(PostMessageW(m_window, WM_APP, 3, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 
     MSG message;
     ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(message.hwnd, other_);
+    EXPECT_EQ(message.hwnd, m_other);
     EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
 
     // A new window never gets the old handle.
     HWND next = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
                                 nullptr);
-    EXPECT_NE(next, window_);
+    EXPECT_NE(next, m_window);
     DestroyWindow(next);
 }
 
@@ -113,11 +113,11 @@ TEST_F(MessageQueueTest, WaitMessageReturnsOncePosted)
 {
     std::thread poster([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        PostMessageW(window_, WM_APP, 9, 0);
+        PostMessageW(m_window, WM_APP, 9, 0);
     });
     EXPECT_TRUE(WaitMessage());
     MSG message;
-    EXPECT_TRUE(PeekMessageW(&message, window_, WM_APP, WM_APP, PM_REMOVE));
+    EXPECT_TRUE(PeekMessageW(&message, m_window, WM_APP, WM_APP, PM_REMOVE));
     poster.join();
 }
 

@@ -1,10 +1,12 @@
 // AfxBeginThread: the procedure runs at once on another thread, and the
 // thread object deletes itself.
 #include "platform/afx/afxwin.h"
+#include "tests/common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -58,8 +60,7 @@ TEST(ThreadTest, ThreadObjectDeletesItselfWhenTheProcedureReturns)
     EXPECT_EQ(liveThreads, 1);
     ASSERT_TRUE(thread->CreateThread());
     WaitMessage();
-    for (int i = 0; i < 200 && liveThreads != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    velk::test::WaitFor([] { return liveThreads == 0; }, std::chrono::seconds(1));
     EXPECT_EQ(liveThreads, 0);
     MSG message;
     PeekMessageW(&message, run.window, 0, 0, PM_REMOVE);

@@ -12,31 +12,23 @@
 #include <string>
 #include <vector>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using velk::test::AppFolder;
-using velk::test::BoxAnswers;
-using velk::test::ButtonLabel;
-using velk::test::LabelText;
-using velk::test::ScopedEnv;
-using velk::test::SeenBox;
-using velk::test::Visible;
-using velk::test::WhenShown;
-using velk::test::Widget;
 
 // The main dialog with the command line a test gives.
 class CommandLineDialog : public CVelkUpdateDlg {
 public:
-    explicit CommandLineDialog(std::wstring commandLine) : commandLine_(std::move(commandLine))
+    explicit CommandLineDialog(std::wstring commandLine) : m_commandLine(std::move(commandLine))
     {
-        app_.m_lpCmdLine = commandLine_.data();
+        m_app.m_lpCmdLine = m_commandLine.data();
         SetSoftware(L"VELK");
     }
 
 private:
-    CWinApp app_;
-    std::wstring commandLine_;
+    CWinApp m_app;
+    std::wstring m_commandLine;
 };
 
 TEST(AppDisplayTest, DialogShowsItsTextsInEnglishAndFrench)
@@ -75,11 +67,11 @@ TEST(AppDisplayTest, DialogShowsItsTextsInEnglishAndFrench)
             EXPECT_TRUE(Visible(d, IDC_USERNAME));
             EXPECT_FALSE(Visible(d, IDC_PROGRESS));
             EXPECT_FALSE(Visible(d, IDC_STATUS));
-            velk::test::ClickCentre(Widget(d, IDCANCEL));
+            ClickCentre(Widget(d, IDCANCEL));
         });
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         ASSERT_EQ(messages.size(), 3u);
         EXPECT_EQ(messages[1], c.closedLine);
     }
@@ -104,25 +96,25 @@ TEST(AppDisplayTest, LongCredentialsAreShownWholeAndRefusedWhenRead)
 {
     // From the command line, longer than the 50 characters that the boxes
     // take: shown whole, not cut, so that reading them back refuses them.
-    velk::test::EnglishUser english;
+    EnglishUser english;
     AppFolder folder;
     const std::string user(60, 'u');
     const std::string password(55, 'p');
-    HeldDialog dialog(velk::test::Wide(user + " " + password));
+    HeldDialog dialog(Wide(user + " " + password));
     BoxAnswers boxes([](int, const SeenBox&) { return IDOK; });
     BOOL read = TRUE;
     WhenShown script(dialog, [&] {
         HWND d = dialog.m_hWnd;
-        ASSERT_TRUE(velk::test::RunUntil([&] { return dialog.starts == 1; }));
+        ASSERT_TRUE(RunUntil([&] { return dialog.starts == 1; }));
         EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(Widget(d, IDC_USERNAME))), user);
         EXPECT_EQ(gtk_entry_get_text(GTK_ENTRY(Widget(d, IDC_PASSWORD))), password);
         read = dialog.UpdateData(TRUE);
         CString shown;
         dialog.GetDlgItemText(IDC_USERNAME, shown);
-        EXPECT_EQ(velk::test::CStringToUtf8(shown), user);
+        EXPECT_EQ(CStringToUtf8(shown), user);
         dialog.GetDlgItemText(IDC_PASSWORD, shown);
-        EXPECT_EQ(velk::test::CStringToUtf8(shown), password);
-        velk::test::PressKey(Widget(d, 0), GDK_KEY_Escape);
+        EXPECT_EQ(CStringToUtf8(shown), password);
+        PressKey(Widget(d, 0), GDK_KEY_Escape);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(read);
@@ -136,9 +128,9 @@ TEST(AppDisplayTest, RestartBatchFileThatCannotBeWrittenKeepsTheDialogOpen)
     // Elevated (the tests run as root), the product is restarted through
     // "Restart.bat"; read-only, it cannot be written: a stop box, the
     // product is not started, and the dialog waits for the user.
-    velk::test::EnglishUser english;
+    EnglishUser english;
     AppFolder folder;
-    velk::test::WriteBytes(folder.Path() / "Restart.bat", "earlier");
+    WriteBytes(folder.Path() / "Restart.bat", "earlier");
     fs::permissions(folder.Path() / "Restart.bat",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     CommandLineDialog dialog(L"tester");
@@ -147,19 +139,19 @@ TEST(AppDisplayTest, RestartBatchFileThatCannotBeWrittenKeepsTheDialogOpen)
         HWND d = dialog.m_hWnd;
         dialog.ShowProgressControls(true); // as during a run
         dialog.GetProgressCallback()->UpdateFinished(1, L"Velk.exe");
-        ASSERT_TRUE(velk::test::RunUntil([&] { return boxes.Boxes().size() == 1; }));
-        velk::test::RunUntil([] { return false; }, 200);
+        ASSERT_TRUE(RunUntil([&] { return boxes.Boxes().size() == 1; }));
+        RunUntil([] { return false; }, 200);
         EXPECT_TRUE(gtk_widget_get_mapped(Widget(d, 0)));
         EXPECT_TRUE(Visible(d, IDCANCEL));
-        velk::test::PressKey(Widget(d, 0), GDK_KEY_Escape);
+        PressKey(Widget(d, 0), GDK_KEY_Escape);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].icon, "dialog-error");
     EXPECT_THAT(boxes.Boxes()[0].text, ::testing::HasSubstr("Restart.bat"));
-    EXPECT_EQ(velk::test::ReadBytes(folder.Path() / "Restart.bat"), "earlier");
-    std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+    EXPECT_EQ(ReadBytes(folder.Path() / "Restart.bat"), "earlier");
+    std::vector<CString> messages = LogMessages(folder.Log());
     messages.erase(messages.begin());
     EXPECT_EQ(messages, (std::vector<CString>{
                             L"Update completed with state: Software update required\r\n",
@@ -168,3 +160,4 @@ TEST(AppDisplayTest, RestartBatchFileThatCannotBeWrittenKeepsTheDialogOpen)
 }
 
 } // namespace
+} // namespace velk::test

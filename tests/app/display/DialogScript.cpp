@@ -58,38 +58,38 @@ bool Visible(HWND dialog, int id)
 // ---------------------------------------------------------------------------
 
 WhenShown::WhenShown(CDialog& dialog, std::function<void()> script)
-    : dialog_(dialog), script_(std::move(script))
+    : m_dialog(dialog), m_script(std::move(script))
 {
-    poll_ = g_timeout_add(20, &WhenShown::Poll, this);
-    watchdog_ = g_timeout_add(60000, &WhenShown::Expire, this);
+    m_poll = g_timeout_add(20, &WhenShown::Poll, this);
+    m_watchdog = g_timeout_add(60000, &WhenShown::Expire, this);
 }
 
 WhenShown::~WhenShown()
 {
-    if (poll_)
-        g_source_remove(poll_);
-    if (watchdog_)
-        g_source_remove(watchdog_);
+    if (m_poll)
+        g_source_remove(m_poll);
+    if (m_watchdog)
+        g_source_remove(m_watchdog);
 }
 
 gboolean WhenShown::Poll(gpointer data)
 {
     auto* self = static_cast<WhenShown*>(data);
-    GtkWidget* top = self->dialog_.m_hWnd ? gtkhost::WidgetOf(self->dialog_.m_hWnd) : nullptr;
+    GtkWidget* top = self->m_dialog.m_hWnd ? gtkhost::WidgetOf(self->m_dialog.m_hWnd) : nullptr;
     if (!top || !gtk_widget_get_mapped(top))
         return G_SOURCE_CONTINUE;
-    self->poll_ = 0;
+    self->m_poll = 0;
     WaitUntilDrawn(top);
-    self->script_();
+    self->m_script();
     return G_SOURCE_REMOVE;
 }
 
 gboolean WhenShown::Expire(gpointer data)
 {
     auto* self = static_cast<WhenShown*>(data);
-    self->watchdog_ = 0;
+    self->m_watchdog = 0;
     ADD_FAILURE() << "the dialog did not end in time";
-    self->dialog_.EndDialog(-2);
+    self->m_dialog.EndDialog(-2);
     return G_SOURCE_REMOVE;
 }
 
@@ -98,40 +98,40 @@ gboolean WhenShown::Expire(gpointer data)
 // ---------------------------------------------------------------------------
 
 BoxAnswers::BoxAnswers(std::function<int(int, const SeenBox&)> answer)
-    : answer_(std::move(answer))
+    : m_answer(std::move(answer))
 {
-    poll_ = g_timeout_add(20, &BoxAnswers::Poll, this);
+    m_poll = g_timeout_add(20, &BoxAnswers::Poll, this);
 }
 
 BoxAnswers::~BoxAnswers()
 {
-    if (poll_)
-        g_source_remove(poll_);
-    if (current_)
-        g_object_remove_weak_pointer(G_OBJECT(current_), reinterpret_cast<gpointer*>(&current_));
+    if (m_poll)
+        g_source_remove(m_poll);
+    if (m_current)
+        g_object_remove_weak_pointer(G_OBJECT(m_current), reinterpret_cast<gpointer*>(&m_current));
 }
 
 gboolean BoxAnswers::Poll(gpointer data)
 {
     auto* self = static_cast<BoxAnswers*>(data);
     GtkWidget* box = MappedMessageBox();
-    if (!box || box == self->current_)
+    if (!box || box == self->m_current)
         return G_SOURCE_CONTINUE;
     // A box is answered once; the pointer clears when it is destroyed.
-    if (self->current_)
-        g_object_remove_weak_pointer(G_OBJECT(self->current_),
-                                     reinterpret_cast<gpointer*>(&self->current_));
-    self->current_ = box;
-    g_object_add_weak_pointer(G_OBJECT(box), reinterpret_cast<gpointer*>(&self->current_));
+    if (self->m_current)
+        g_object_remove_weak_pointer(G_OBJECT(self->m_current),
+                                     reinterpret_cast<gpointer*>(&self->m_current));
+    self->m_current = box;
+    g_object_add_weak_pointer(G_OBJECT(box), reinterpret_cast<gpointer*>(&self->m_current));
     WaitUntilDrawn(box);
-    self->boxes_.push_back(Look(box));
+    self->m_boxes.push_back(Look(box));
     const int response =
-        self->answer_(static_cast<int>(self->boxes_.size()) - 1, self->boxes_.back());
+        self->m_answer(static_cast<int>(self->m_boxes.size()) - 1, self->m_boxes.back());
     GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response);
     if (button)
         ClickCentre(button);
     else
-        ADD_FAILURE() << "the box has no button " << response << ": " << self->boxes_.back().text;
+        ADD_FAILURE() << "the box has no button " << response << ": " << self->m_boxes.back().text;
     return G_SOURCE_CONTINUE;
 }
 

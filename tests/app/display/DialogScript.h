@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/afx/afxwin.h"
-#include "tests/windows/display/GtkDriver.h"
+#include "tests/common/display/GtkDriver.h"
 
 #include <functional>
 #include <string>
@@ -31,10 +31,10 @@ private:
     static gboolean Poll(gpointer data);
     static gboolean Expire(gpointer data);
 
-    CDialog& dialog_;
-    std::function<void()> script_;
-    guint poll_ = 0;
-    guint watchdog_ = 0;
+    CDialog& m_dialog;
+    std::function<void()> m_script;
+    guint m_poll = 0;
+    guint m_watchdog = 0;
 };
 
 // A message box as its user saw it.
@@ -53,15 +53,15 @@ public:
     BoxAnswers(const BoxAnswers&) = delete;
     BoxAnswers& operator=(const BoxAnswers&) = delete;
 
-    const std::vector<SeenBox>& Boxes() const { return boxes_; }
+    const std::vector<SeenBox>& Boxes() const { return m_boxes; }
 
 private:
     static gboolean Poll(gpointer data);
 
-    std::function<int(int, const SeenBox&)> answer_;
-    std::vector<SeenBox> boxes_;
-    GtkWidget* current_ = nullptr;
-    guint poll_ = 0;
+    std::function<int(int, const SeenBox&)> m_answer;
+    std::vector<SeenBox> m_boxes;
+    GtkWidget* m_current = nullptr;
+    guint m_poll = 0;
 };
 
 } // namespace velk::test

@@ -19,20 +19,14 @@
 #include <cstdlib>
 #include <memory>
 
+namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using velk::test::AppFolder;
-using velk::test::ProgramOptions;
-using velk::test::ProgramRun;
-using velk::test::ReadBytes;
-using velk::test::ScopedEnv;
-using velk::test::WaitFor;
-using velk::test::WindowsPath;
 
 // A product that says where and as whom it was started.
-constexpr const char* productScript =
+constexpr const char* kProductScript =
     "#!/bin/sh\nprintf '%s %s\\n' \"$(pwd)\" \"$(id -u)\" > started.txt\n";
 
 // The dialog's user and the updater run as the normal user: not elevated,
@@ -44,8 +38,8 @@ class DialogUserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server.Publish(product, productScript);
-        commandLine = "tester secret VELK " + product;
+        m_server.Publish(kProduct, kProductScript);
+        m_commandLine = "tester secret VELK " + kProduct;
     }
 
     ProgramOptions OnTheDisplay(bool asNormalUser = false) const
@@ -63,10 +57,10 @@ protected:
     {
         const fs::path copy = folder / "VelkUpdate.exe";
         fs::copy_file(VELK_DIALOG_USER, copy, fs::copy_options::overwrite_existing);
-        velk::test::GiveToNormalUser(folder);
-        ScopedEnv parameters({{"VELK_COMMAND_LINE", commandLine.c_str()},
-                              {"VELK_PRODUCT", product.c_str()}});
-        ProgramRun run = velk::test::RunProgram(folder, copy, "--gtest_filter=DialogUser." + name,
+        GiveToNormalUser(folder);
+        ScopedEnv parameters({{"VELK_COMMAND_LINE", m_commandLine.c_str()},
+                              {"VELK_PRODUCT", kProduct.c_str()}});
+        ProgramRun run = RunProgram(folder, copy, "--gtest_filter=DialogUser." + name,
                                                 OnTheDisplay(true));
         EXPECT_EQ(run.exitCode, 0) << run.output << run.error;
         EXPECT_THAT(run.output, HasSubstr("[  PASSED  ] 1 test"));
@@ -77,10 +71,10 @@ protected:
     {
         const fs::path copy = folder / "VelkUpdate.exe";
         fs::copy_file(VELK_APP_EXE, copy, fs::copy_options::overwrite_existing);
-        velk::test::GiveToNormalUser(folder);
+        GiveToNormalUser(folder);
         ProgramOptions options = OnTheDisplay(true);
         options.timeoutSeconds = 30; // a question that nobody answers ends it
-        return velk::test::RunProgram(folder, copy, arguments, options);
+        return RunProgram(folder, copy, arguments, options);
     }
 
     static std::ptrdiff_t Count(const std::vector<CString>& messages, const CString& message)
@@ -98,19 +92,19 @@ protected:
     }
     static std::string StartedByTheUserIn(const AppFolder& folder)
     {
-        return folder.Path().string() + " " + std::to_string(velk::test::NormalUser().uid) + "\n";
+        return folder.Path().string() + " " + std::to_string(NormalUser().uid) + "\n";
     }
 
-    const std::string product = "VelkProduct" + std::to_string(getpid()) + ".exe";
-    std::string commandLine;
-    CString restartLine = L"Restarting application " + CString(product.c_str()) + L".";
+    const std::string kProduct = "VelkProduct" + std::to_string(getpid()) + ".exe";
+    std::string m_commandLine;
+    CString m_restartLine = L"Restarting application " + CString(kProduct.c_str()) + L".";
 
-    velk::test::EnglishUser english;
-    velk::test::LocalUpdateServer server;
-    velk::test::ScopedServerEnvironment serverEnvironment{server};
-    velk::test::NormalUserAccess access{server.CaPath(), VELK_CMD_PATH};
+    EnglishUser m_english;
+    LocalUpdateServer m_server;
+    ScopedServerEnvironment m_serverEnvironment{m_server};
+    NormalUserAccess m_access{m_server.CaPath(), VELK_CMD_PATH};
     // No accessibility bus to wait for.
-    ScopedEnv environment{"NO_AT_BRIDGE", "1"};
+    ScopedEnv m_environment{"NO_AT_BRIDGE", "1"};
 };
 
 TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
@@ -121,8 +115,8 @@ TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
         seed = seed * 1103515245u + 12345u;
         byte = static_cast<char>(seed >> 24);
     }
-    server.Publish("Bin/velkdata.bin", large); // several progress steps
-    commandLine = "tester secret"; // no product to restart: the result box
+    m_server.Publish("Bin/velkdata.bin", large); // several progress steps
+    m_commandLine = "tester secret"; // no product to restart: the result box
     struct Case {
         const char* locale;
         const wchar_t* threadLine;
@@ -145,11 +139,11 @@ TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
         AppFolder folder;
         RunScenario(folder.Path(), "UpdatesWithTheWindow");
 
-        EXPECT_EQ(ReadBytes(folder.Path() / product), productScript);
+        EXPECT_EQ(ReadBytes(folder.Path() / kProduct), kProductScript);
         EXPECT_EQ(ReadBytes(folder.Path() / "Bin" / "velkdata.bin"), large);
         // The worker thread, the result, closed by the user once (the
         // Escape at the start was refused), then the last line.
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         ASSERT_GE(messages.size(), 4u);
         EXPECT_EQ(Count(messages, c.threadLine), 1);
         EXPECT_EQ(Count(messages, c.closedLine), 1);
@@ -160,12 +154,12 @@ TEST_F(DialogUserTest, UpdatesWithTheWindowInBothLanguages)
 
 TEST_F(DialogUserTest, KeysDuringTheRunAreRefusedAndTheFailureIsShown)
 {
-    server.SetRules(R"([{"on": "md5", "action": "stall", "seconds": 2}])");
-    commandLine = "tester secret";
+    m_server.SetRules(R"([{"on": "md5", "action": "stall", "seconds": 2}])");
+    m_commandLine = "tester secret";
     AppFolder folder;
     RunScenario(folder.Path(), "KeysWaitDuringTheRunAndTheFailureIsShown");
 
-    std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+    std::vector<CString> messages = LogMessages(folder.Log());
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(Count(messages, L"Starting update thread"), 1);
     EXPECT_EQ(Count(messages, L"Updater closed by the user"), 1);
@@ -173,7 +167,7 @@ TEST_F(DialogUserTest, KeysDuringTheRunAreRefusedAndTheFailureIsShown)
               (std::vector<CString>{L"Update completed with state: Download error\r\n",
                                     L"Updater closed by the user",
                                     L"Closing updater main window."}));
-    EXPECT_FALSE(fs::exists(folder.Path() / product));
+    EXPECT_FALSE(fs::exists(folder.Path() / kProduct));
 }
 
 TEST_F(DialogUserTest, FolderThatIsNotTheProductsAsksTheUser)
@@ -187,17 +181,17 @@ TEST_F(DialogUserTest, FolderThatIsNotTheProductsAsksTheUser)
         ASSERT_EQ(upper.Find(L"VELK"), -1) << "the temporary folder's path names the product";
         RunScenario(folder.Path(), "AnswersTheFolderQuestion");
 
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages.back(), L"Closing updater main window.");
         if (answer == std::string("no")) {
             // Ended before anything else, and not as closed by the user.
             EXPECT_EQ(messages.size(), 2u);
-            EXPECT_FALSE(fs::exists(folder.Path() / product));
+            EXPECT_FALSE(fs::exists(folder.Path() / kProduct));
             continue;
         }
         EXPECT_EQ(Count(messages, L"Starting update thread"), 1);
-        EXPECT_EQ(Count(messages, restartLine), 1);
+        EXPECT_EQ(Count(messages, m_restartLine), 1);
         EXPECT_EQ(Count(messages, L"Updater closed by the user"), 0);
         EXPECT_EQ(Started(folder), StartedByTheUserIn(folder));
     }
@@ -210,13 +204,13 @@ TEST_F(DialogUserTest, RunningProductMakesANormalUserWait)
     for (const char* answer : {"cancel", "retry"}) {
         SCOPED_TRACE(answer);
         AppFolder folder("updater-app-");
-        const fs::path running = folder.Path() / product;
+        const fs::path running = folder.Path() / kProduct;
         fs::copy_file("/bin/sleep", running);
-        velk::test::GiveToNormalUser(folder.Path());
+        GiveToNormalUser(folder.Path());
         const pid_t pid = fork();
         if (pid == 0) {
-            if (velk::test::BecomeNormalUser())
-                execl(running.c_str(), product.c_str(), "60", static_cast<char*>(nullptr));
+            if (BecomeNormalUser())
+                execl(running.c_str(), kProduct.c_str(), "60", static_cast<char*>(nullptr));
             _exit(127);
         }
         ASSERT_TRUE(WaitFor([&] {
@@ -231,11 +225,11 @@ TEST_F(DialogUserTest, RunningProductMakesANormalUserWait)
 
         // The product was there: no question about the folder. One line for
         // each box.
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         ASSERT_GE(messages.size(), 6u);
         EXPECT_EQ(messages[2], L"Running updater as a standard user.");
         EXPECT_EQ(messages[3], L"Running updater with standard priviledges.");
-        const CString waiting = L"The following process is running : " + CString(product.c_str()) +
+        const CString waiting = L"The following process is running : " + CString(kProduct.c_str()) +
                                 L".\r\nPlease close the application prior restarting the update.";
         if (answer == std::string("cancel")) {
             EXPECT_EQ(std::vector<CString>(messages.begin() + 4, messages.end()),
@@ -251,7 +245,7 @@ TEST_F(DialogUserTest, RunningProductMakesANormalUserWait)
         // the user.
         EXPECT_EQ(std::vector<CString>(messages.end() - 3, messages.end()),
                   (std::vector<CString>{L"Update completed with state: Software update required\r\n",
-                                        restartLine, L"Closing updater main window."}));
+                                        m_restartLine, L"Closing updater main window."}));
         EXPECT_EQ(Started(folder), StartedByTheUserIn(folder));
         EXPECT_FALSE(fs::exists(folder.Path() / "Restart.bat"));
     }
@@ -270,12 +264,12 @@ TEST_F(DialogUserTest, ProgramStartsWithoutAQuestionWhereTheProductBelongs)
         SCOPED_TRACE(c.prefix);
         AppFolder folder(c.prefix);
         if (c.productThere)
-            velk::test::WriteBytes(folder.Path() / product, "#!/bin/sh\nexit 0\n");
-        ProgramRun run = RunUpdater(folder.Path(), commandLine);
+            WriteBytes(folder.Path() / kProduct, "#!/bin/sh\nexit 0\n");
+        ProgramRun run = RunUpdater(folder.Path(), m_commandLine);
         EXPECT_EQ(run.exitCode, 0) << run.error;
-        std::vector<CString> messages = velk::test::LogMessages(folder.Log());
+        std::vector<CString> messages = LogMessages(folder.Log());
         EXPECT_EQ(Count(messages, L"Starting update thread"), 1);
-        EXPECT_EQ(Count(messages, restartLine), 1);
+        EXPECT_EQ(Count(messages, m_restartLine), 1);
         EXPECT_EQ(Started(folder), StartedByTheUserIn(folder));
     }
 }
@@ -285,15 +279,16 @@ TEST_F(DialogUserTest, SilentRunOnADisplayShowsNoBox)
     // A user name the boxes refuse: under "/silent" the refusal is logged
     // and the run does not start, with no box waiting on the display.
     AppFolder folder;
-    ProgramRun run = RunUpdater(folder.Path(), std::string(51, 'u') + " secret VELK " + product +
+    ProgramRun run = RunUpdater(folder.Path(), std::string(51, 'u') + " secret VELK " + kProduct +
                                                    " /silent");
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_EQ(run.error, "");
-    EXPECT_EQ(velk::test::LogMessages(folder.Log()),
-              (std::vector<CString>{velk::test::LogMessages(folder.Log()).front(),
+    EXPECT_EQ(LogMessages(folder.Log()),
+              (std::vector<CString>{LogMessages(folder.Log()).front(),
                                     L"Please enter no more than 50 characters.",
                                     L"Closing updater main window."}));
-    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(m_server.Requests().empty());
 }
 
 } // namespace
+} // namespace velk::test

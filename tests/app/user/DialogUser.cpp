@@ -24,15 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace velk::test {
 namespace {
-
-using velk::test::BoxAnswers;
-using velk::test::ButtonLabel;
-using velk::test::LabelText;
-using velk::test::SeenBox;
-using velk::test::Visible;
-using velk::test::WhenShown;
-using velk::test::Widget;
 
 std::string Parameter(const char* name)
 {
@@ -56,16 +49,16 @@ std::string Shown(const CString& text)
 {
     CString shown = text;
     shown.Remove(L'\r');
-    return velk::test::CStringToUtf8(shown);
+    return CStringToUtf8(shown);
 }
 
 // The main dialog, with the commands that reached its buttons' handlers
 // and what each progress message made the window show.
 class UserDialog : public CVelkUpdateDlg {
 public:
-    UserDialog() : commandLine_(velk::test::Wide(Parameter("VELK_COMMAND_LINE")))
+    UserDialog() : m_commandLine(Wide(Parameter("VELK_COMMAND_LINE")))
     {
-        app_.m_lpCmdLine = commandLine_.data();
+        m_app.m_lpCmdLine = m_commandLine.data();
         SetSoftware(L"VELK");
     }
 
@@ -109,8 +102,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    CWinApp app_;
-    std::wstring commandLine_;
+    CWinApp m_app;
+    std::wstring m_commandLine;
 };
 
 BEGIN_MESSAGE_MAP(UserDialog, CVelkUpdateDlg)
@@ -123,7 +116,7 @@ END_MESSAGE_MAP()
 void Linger(int ms)
 {
     const gint64 until = g_get_monotonic_time() + ms * 1000;
-    velk::test::RunUntil([until] { return g_get_monotonic_time() > until; }, ms + 1000);
+    RunUntil([until] { return g_get_monotonic_time() > until; }, ms + 1000);
 }
 
 // ---------------------------------------------------------------------------
@@ -140,14 +133,14 @@ TEST(DialogUser, UpdatesWithTheWindow)
     BoxAnswers boxes([](int, const SeenBox&) { return IDOK; });
     WhenShown script(dialog, [&] {
         HWND d = dialog.m_hWnd;
-        ASSERT_TRUE(velk::test::RunUntil(
+        ASSERT_TRUE(RunUntil(
             [&] { return !boxes.Boxes().empty() && Visible(d, IDCANCEL); }, 50000));
-        ASSERT_TRUE(velk::test::RunUntil([] { return !g_updateRunning.load(); }));
+        ASSERT_TRUE(RunUntil([] { return !g_updateRunning.load(); }));
         EXPECT_EQ(ButtonLabel(d, IDCANCEL), French() ? "_Fermer" : "_Close");
         EXPECT_TRUE(gtk_widget_has_default(Widget(d, IDCANCEL)));
         EXPECT_TRUE(Visible(d, IDOK));
         EXPECT_FALSE(Visible(d, IDC_PROGRESS));
-        velk::test::ClickCentre(Widget(d, IDCANCEL));
+        ClickCentre(Widget(d, IDCANCEL));
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 
@@ -189,15 +182,15 @@ TEST(DialogUser, KeysWaitDuringTheRunAndTheFailureIsShown)
     BoxAnswers boxes([](int, const SeenBox&) { return IDOK; });
     WhenShown script(dialog, [&] {
         HWND d = dialog.m_hWnd;
-        ASSERT_TRUE(velk::test::RunUntil([] { return g_updateRunning.load(); }, 20000));
+        ASSERT_TRUE(RunUntil([] { return g_updateRunning.load(); }, 20000));
         for (guint key : {GDK_KEY_Escape, GDK_KEY_Return, GDK_KEY_Escape, GDK_KEY_Return})
-            velk::test::PressKey(Widget(d, 0), key);
-        ASSERT_TRUE(velk::test::RunUntil(
+            PressKey(Widget(d, 0), key);
+        ASSERT_TRUE(RunUntil(
             [&] { return dialog.updateCommands == 3 && dialog.cancelCommands == 2; }));
         EXPECT_TRUE(g_updateRunning.load()) << "the run ended before the keys were judged";
         EXPECT_TRUE(Visible(d, IDC_PROGRESS));
 
-        ASSERT_TRUE(velk::test::RunUntil(
+        ASSERT_TRUE(RunUntil(
             [&] { return !boxes.Boxes().empty() && Visible(d, IDCANCEL); }, 40000));
         EXPECT_EQ(ButtonLabel(d, IDCANCEL), "Cancel");
         EXPECT_TRUE(Visible(d, IDOK));
@@ -205,13 +198,13 @@ TEST(DialogUser, KeysWaitDuringTheRunAndTheFailureIsShown)
         EXPECT_FALSE(Visible(d, IDC_PROGRESS));
         Linger(100);
         EXPECT_EQ(dialog.cancelCommands, 2);
-        velk::test::PressKey(Widget(d, 0), GDK_KEY_Escape);
+        PressKey(Widget(d, 0), GDK_KEY_Escape);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(dialog.cancelCommands, 3);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text,
-              Shown(velk::test::Text(IDS_UPDATE_FAILED, velk::test::Text(IDS_DOWNLOAD_ERROR))));
+              Shown(Text(IDS_UPDATE_FAILED, Text(IDS_DOWNLOAD_ERROR))));
     EXPECT_THAT(boxes.Boxes()[0].text, ::testing::EndsWith("Details:\nDownload error"));
     EXPECT_EQ(boxes.Boxes()[0].icon, "dialog-error");
 }
@@ -231,7 +224,7 @@ TEST(DialogUser, AnswersTheFolderQuestion)
     EXPECT_EQ(dialog.DoModal(), yes ? IDOK : IDCANCEL);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text,
-              Shown(velk::test::Text(IDS_CONFIRM_INSTALL_FOLDER, GetCurrentFolder())));
+              Shown(Text(IDS_CONFIRM_INSTALL_FOLDER, GetCurrentFolder())));
     EXPECT_EQ(boxes.Boxes()[0].icon, "dialog-error");
     EXPECT_EQ(dialog.cancelCommands, 0);
 }
@@ -260,22 +253,23 @@ TEST(DialogUser, WaitsForTheRunningProduct)
         if (retry)
             return;
         HWND d = dialog.m_hWnd;
-        ASSERT_TRUE(velk::test::RunUntil([&] { return boxes.Boxes().size() == 1; }, 20000));
+        ASSERT_TRUE(RunUntil([&] { return boxes.Boxes().size() == 1; }, 20000));
         Linger(100);
         EXPECT_TRUE(Visible(d, IDC_STATUS));
         EXPECT_TRUE(Visible(d, IDC_PROGRESS));
         EXPECT_FALSE(Visible(d, IDOK));
         EXPECT_FALSE(Visible(d, IDCANCEL));
-        velk::test::PressKey(Widget(d, 0), GDK_KEY_Escape);
+        PressKey(Widget(d, 0), GDK_KEY_Escape);
     });
     EXPECT_EQ(dialog.DoModal(), retry ? IDOK : IDCANCEL);
     ASSERT_EQ(boxes.Boxes().size(), retry ? 2u : 1u);
     for (const SeenBox& box : boxes.Boxes()) {
-        EXPECT_EQ(box.text, Shown(velk::test::Text(
+        EXPECT_EQ(box.text, Shown(Text(
                                 IDS_PROCESS_RUNNING,
-                                CString(velk::test::Wide(Parameter("VELK_PRODUCT")).c_str()))));
+                                CString(Wide(Parameter("VELK_PRODUCT")).c_str()))));
         EXPECT_EQ(box.icon, "dialog-error");
     }
 }
 
 } // namespace
+} // namespace velk::test

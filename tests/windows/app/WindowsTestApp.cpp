@@ -26,18 +26,18 @@ std::string Utf8(const wchar_t* text)
 
 class TestDialog : public CDialogEx {
 public:
-    explicit TestDialog(bool endAtOnce) : CDialogEx(102), endAtOnce_(endAtOnce) {}
+    explicit TestDialog(bool endAtOnce) : CDialogEx(102), m_endAtOnce(endAtOnce) {}
 
     BOOL OnInitDialog() override
     {
         CDialogEx::OnInitDialog();
-        if (endAtOnce_)
+        if (m_endAtOnce)
             EndDialog(IDOK);
         return TRUE;
     }
 
 private:
-    bool endAtOnce_;
+    bool m_endAtOnce;
 };
 
 class TestApp : public CWinApp {

@@ -10,7 +10,7 @@ using velk::test::Near;
 using velk::test::PixelAt;
 using velk::test::ScriptedDialog;
 
-constexpr COLORREF keyColour = 0x00EA00FF;
+constexpr COLORREF kKeyColour = 0x00EA00FF;
 
 class LogoDialog : public ScriptedDialog {
 public:
@@ -49,7 +49,7 @@ TEST(DisplayPaintTest, LogoIsDrawnAtItsPlaceWithTheKeyColourTransparent)
         BITMAP info{};
         png.GetBitmap(&info);
         self.logo.Create(info.bmWidth, info.bmHeight, ILC_COLOR32 | ILC_MASK, 1, 0);
-        self.logo.Add(&png, keyColour);
+        self.logo.Add(&png, kKeyColour);
         const auto* pixels = static_cast<const DWORD*>(info.bmBits);
         int opaque = 0;
         while ((pixels[opaque] & 0xFFFFFF) == 0xFF00EA)

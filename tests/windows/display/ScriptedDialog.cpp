@@ -10,25 +10,25 @@ BEGIN_MESSAGE_MAP(ScriptedDialog, CDialogEx)
     ON_MESSAGE(WM_RUN_SCRIPT, &ScriptedDialog::OnScript)
 END_MESSAGE_MAP()
 
-ScriptedDialog::ScriptedDialog(Script script) : CDialogEx(102), script_(std::move(script))
+ScriptedDialog::ScriptedDialog(Script script) : CDialogEx(102), m_script(std::move(script))
 {
 }
 
 ScriptedDialog::~ScriptedDialog()
 {
-    if (watchdog_)
-        g_source_remove(watchdog_);
+    if (m_watchdog)
+        g_source_remove(m_watchdog);
 }
 
 BOOL ScriptedDialog::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
     PostMessage(WM_RUN_SCRIPT);
-    watchdog_ = g_timeout_add(
+    m_watchdog = g_timeout_add(
         20000,
         +[](gpointer data) -> gboolean {
             auto* dialog = static_cast<ScriptedDialog*>(data);
-            dialog->watchdog_ = 0;
+            dialog->m_watchdog = 0;
             dialog->EndDialog(-2);
             return G_SOURCE_REMOVE;
         },
@@ -39,7 +39,7 @@ BOOL ScriptedDialog::OnInitDialog()
 LRESULT ScriptedDialog::OnScript(WPARAM, LPARAM)
 {
     WaitUntilDrawn(Top());
-    script_(*this);
+    m_script(*this);
     return 0;
 }
 

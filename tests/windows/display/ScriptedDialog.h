@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/afx/afxwin.h"
-#include "tests/windows/display/GtkDriver.h"
+#include "tests/common/display/GtkDriver.h"
 
 #include <functional>
 
@@ -28,8 +28,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    Script script_;
-    guint watchdog_ = 0;
+    Script m_script;
+    guint m_watchdog = 0;
 };
 
 } // namespace velk::test

@@ -19,9 +19,9 @@ public:
     {
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
+        m_pid = fork();
+        ASSERT_GE(m_pid, 0);
+        if (m_pid == 0) {
             close(pipeFds[0]);
             prctl(PR_SET_PDEATHSIG, SIGTERM); // also when the tests are killed
             std::string fd = std::to_string(pipeFds[1]);
@@ -37,8 +37,8 @@ public:
             number += ch;
         close(pipeFds[0]);
         ASSERT_FALSE(number.empty()) << "Xvfb did not start (is the xvfb package installed?)";
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
+        m_display = ":" + number;
+        setenv("DISPLAY", m_display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         // Events that the tests send (gdk_test_simulate_*) are core X
         // events; GTK must listen to those rather than to XInput 2.
@@ -51,17 +51,17 @@ public:
 
     void TearDown() override
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
         }
     }
 
 private:
-    pid_t pid_ = -1;
-    std::string display_;
+    pid_t m_pid = -1;
+    std::string m_display;
 };
 
-const auto* const xvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 } // namespace

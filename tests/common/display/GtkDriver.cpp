@@ -1,6 +1,6 @@
 // Drives the GTK window system from tests: waiting for windows, real key
 // and button events, screenshots.
-#include "tests/windows/display/GtkDriver.h"
+#include "tests/common/display/GtkDriver.h"
 
 #include <chrono>
 #include <cstdlib>
