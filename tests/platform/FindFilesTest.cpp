@@ -165,6 +165,52 @@ TEST_F(FindFilesTest, FailsForMissingFoldersNoMatchAndUnreadableFolders)
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+TEST_F(FindFilesTest, AnExactNameIsLookedUpWithoutListingItsFolder)
+{
+    MakeFolder(L"Sub");
+    MakeFile(L"Sub\\Deep.txt", "12345");
+    MakeFile(L"target.txt", "123");
+    fs::create_directory_symlink(HostOf("Sub"), HostOf("ToFolder"));
+    fs::create_symlink(HostOf("target.txt"), HostOf("ToFile"));
+    fs::create_symlink(HostOf("gone"), HostOf("Dangling"));
+    struct Case {
+        std::wstring name;
+        const wchar_t* found; // null: not found, with `error`
+        DWORD attributes;
+        ULONGLONG size;
+        DWORD error;
+    } const cases[] = {
+        {L"Sub\\Deep.txt", L"Deep.txt", FILE_ATTRIBUTE_ARCHIVE, 5, 0},
+        {L"SUB\\deep.TXT", L"Deep.txt", FILE_ATTRIBUTE_ARCHIVE, 5, 0},
+        {L"Sub", L"Sub", FILE_ATTRIBUTE_DIRECTORY, 0, 0},
+        {L"ToFolder", L"ToFolder", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, 0, 0},
+        {L"ToFile", L"ToFile", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, 0, 0},
+        {L"Dangling", L"Dangling", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE, 0, 0},
+        {L"ToFolder\\Deep.txt", L"Deep.txt", FILE_ATTRIBUTE_ARCHIVE, 5, 0},
+        {L"missing.txt", nullptr, 0, 0, ERROR_FILE_NOT_FOUND},
+        {L"Missing\\x.txt", nullptr, 0, 0, ERROR_PATH_NOT_FOUND},
+        {L"target.txt\\x", nullptr, 0, 0, ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        SetLastError(kPoisonError);
+        std::vector<Listed> listed = List(c.name);
+        if (c.found == nullptr) {
+            EXPECT_TRUE(listed.empty());
+            EXPECT_EQ(GetLastError(), c.error);
+            continue;
+        }
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].name, c.found);
+        EXPECT_EQ(listed[0].attributes, c.attributes);
+        EXPECT_EQ(listed[0].size, c.size);
+    }
+    // A name in its own case needs no listing of the folder at all.
+    win32::detail::ScopedSyscallFault unlistable("opendir", EACCES);
+    EXPECT_EQ(Names(L"Sub\\Deep.txt"), std::vector<std::wstring>{L"Deep.txt"});
+    EXPECT_FALSE(unlistable.Fired());
+}
+
 TEST_F(FindFilesTest, HandlesEndAndCloseOnce)
 {
     MakeFile(L"only.txt");

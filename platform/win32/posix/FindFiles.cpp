@@ -98,6 +98,14 @@ bool ListedBefore(const WIN32_FIND_DATAW& a, const WIN32_FIND_DATAW& b)
     return std::wstring_view(a.cFileName) < std::wstring_view(b.cFileName);
 }
 
+// A listing handle over `entries`, the first one handed out at once.
+HANDLE StartListing(std::vector<WIN32_FIND_DATAW> entries, LPWIN32_FIND_DATAW findData)
+{
+    auto find = std::make_unique<FindObject>(std::move(entries));
+    find->Next(*findData);
+    return RegisterHandle(std::move(find));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -115,6 +123,21 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
     std::wstring folderText = split == std::wstring_view::npos ? L"." : std::wstring(text.substr(0, split + 1));
     std::wstring_view mask = split == std::wstring_view::npos ? text : text.substr(split + 1);
 
+    // A name without wildcards names one entry: look it up as every other
+    // call does, without reading the whole folder.
+    if (!mask.empty() && mask.find_first_of(L"*?") == std::wstring_view::npos && mask != L"." &&
+        mask != L"..") {
+        HostPath path = ResolveHostPath(fileName);
+        if (path.error != 0)
+            return FailWith(path.error, path, INVALID_HANDLE_VALUE, "lstat");
+        if (path.parentMissing)
+            return FailWith(ERROR_PATH_NOT_FOUND, path, INVALID_HANDLE_VALUE, "lstat");
+        WIN32_FIND_DATAW data{};
+        if (!DescribeEntry(path.parent, path.leaf, data))
+            return FailWith(ERROR_FILE_NOT_FOUND, path, INVALID_HANDLE_VALUE, "lstat");
+        return StartListing({data}, findData);
+    }
+
     HostPath folder = ResolveHostPath(folderText.c_str());
     if (folder.error != 0)
         return FailWith(folder.error, folder, INVALID_HANDLE_VALUE, "opendir");
@@ -128,8 +151,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
     if (mask.empty())
         return FailWith(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "opendir");
 
-    // "." and ".." first, as Windows lists them (a drive's root has none).
     std::vector<WIN32_FIND_DATAW> entries;
+    // "." and ".." first, as Windows lists them (a drive's root has none).
     if (folder.host != "/") {
         for (std::string_view dots : {".", ".."}) {
             WIN32_FIND_DATAW data{};
@@ -156,10 +179,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
     if (entries.empty())
         return FailWith(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "readdir");
     std::sort(entries.begin() + static_cast<std::ptrdiff_t>(firstName), entries.end(), ListedBefore);
-
-    auto find = std::make_unique<FindObject>(std::move(entries));
-    find->Next(*findData);
-    return RegisterHandle(std::move(find));
+    return StartListing(std::move(entries), findData);
 }
 
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW findData)
