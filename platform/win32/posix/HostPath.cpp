@@ -4,15 +4,14 @@
 // names.
 #include "platform/win32/posix/HostPath.h"
 
-#include "platform/win32/NameMatch.h"
 #include "platform/win32/PathForm.h"
 #include "platform/win32/Utf8.h"
 #include "platform/win32/WinError.h"
 #include "platform/win32/posix/ErrnoMap.h"
+#include "platform/win32/posix/FolderNames.h"
 #include "platform/win32/posix/Syscalls.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,31 +55,6 @@ std::string Child(const std::string& folder, const std::string& name)
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { Sys().closedir(dir); }
-};
-
-// The entry of `folder` that equals `name` without regard to case; the
-// first in byte order when several do ("Foo" and "FOO" for "foo").
-std::optional<std::string> FindIgnoringCase(const std::string& folder, const std::string& name)
-{
-    std::unique_ptr<DIR, DirCloser> dir(Sys().opendir(folder.c_str()));
-    if (!dir)
-        return std::nullopt;
-    std::wstring wanted = WindowsNameOfHost(name);
-    std::optional<std::string> found;
-    while (const dirent* entry = Sys().readdir(dir.get())) {
-        std::string_view candidate = entry->d_name;
-        if (candidate == "." || candidate == "..")
-            continue;
-        if (!SameNameIgnoringCase(WindowsNameOfHost(candidate), wanted))
-            continue;
-        if (!found || candidate < *found)
-            found = std::string(candidate);
-    }
-    return found;
-}
-
 // Fills host, parent and leaf from the given components, looking each one
 // up without regard to case where the exact name does not exist.
 void Resolve(HostPath& path, const std::vector<std::string>& given)
@@ -104,7 +78,7 @@ void Resolve(HostPath& path, const std::vector<std::string>& given)
                     continue;
                 }
                 if (errno == ENOENT) {
-                    if (auto name = FindIgnoringCase(folder, given[i])) {
+                    if (auto name = FindNameIgnoringCase(folder, given[i])) {
                         resolved.push_back(*name);
                         folder = Child(folder, *name);
                         continue;
