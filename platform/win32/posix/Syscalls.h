@@ -12,7 +12,10 @@
 //   - the started child's own steps between fork and exec that cannot fail
 //     or cannot be reported (sigprocmask, sigaction, setsid, _exit, and the
 //     write of its failure to its parent), which must stay async-signal-safe;
-//   - the environment (getenv, unsetenv, environ), which is memory.
+//   - the environment (getenv, unsetenv, environ), which is memory;
+//   - the folder-change queue of the name lookup (inotify_init1,
+//     inotify_add_watch, inotify_rm_watch and the read of its reports): a
+//     failure only means that a folder is read for each lookup.
 #pragma once
 
 #include <dirent.h>
