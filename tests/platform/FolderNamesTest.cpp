@@ -162,6 +162,25 @@ TEST_F(FolderNamesTest, AnotherFolderUnderTheSamePathIsReadAnew)
     EXPECT_EQ(GetFileAttributesW(Win("Big/F2.DAT")), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(FolderNamesTest, AForkedCopyLeavesTheReportsToTheProcessThatKeepsTheFolder)
+{
+    const fs::path folder = MakeLargeFolder(L"Big");
+    ASSERT_EQ(FindNameIgnoringCase(folder.string(), "F1.DAT"),
+              std::optional<std::string>("f1.dat"));
+
+    // A change reported but not yet taken, then a lookup in a forked copy.
+    MakeHostFile(folder / "New.txt");
+    ForkedChild child([&](ForkedChild&) {
+        return FindNameIgnoringCase(folder.string(), "NEW.TXT") ==
+                       std::optional<std::string>("New.txt")
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(FindNameIgnoringCase(folder.string(), "new.TXT"),
+              std::optional<std::string>("New.txt"));
+}
+
 TEST_F(FolderNamesTest, ASmallFolderIsReadForEachLookup)
 {
     MakeFolder(L"Small");

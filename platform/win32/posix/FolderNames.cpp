@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,12 @@ class KeptFolders {
 public:
     std::optional<std::string> Find(const std::string& folder, const std::string& name)
     {
+        // A forked copy of the process shares the queue: its reads would
+        // take the reports away from the process that keeps the folders.
+        if (const pid_t owner = m_owner.load(); owner != 0 && owner != ::getpid()) {
+            FolderTable table;
+            return ReadFolder(folder, table) ? table.Find(name) : std::nullopt;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         TakeChanges();
         struct stat info {};
@@ -157,6 +164,8 @@ private:
         if (m_queue < 0 && !m_queueFailed) {
             m_queue = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             m_queueFailed = m_queue < 0;
+            if (m_queue >= 0)
+                m_owner = ::getpid();
         }
         if (m_queue < 0)
             return false;
@@ -238,6 +247,7 @@ private:
     }
 
     std::mutex m_mutex;
+    std::atomic<pid_t> m_owner{0};
     int m_queue = -1;
     bool m_queueFailed = false;
     std::unordered_map<int, KeptFolder> m_folders;
