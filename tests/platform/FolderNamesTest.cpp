@@ -13,6 +13,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -36,16 +37,21 @@ bool SameIgnoringAsciiCase(const std::string& a, const std::string& b)
     });
 }
 
-// What a fresh read of the folder answers.
-std::optional<std::string> ReadAnswer(const fs::path& folder, const std::string& name)
+// What a fresh read of the folder answers for each of `names`.
+std::map<std::string, std::optional<std::string>> ReadAnswers(const fs::path& folder,
+                                                              const std::vector<std::string>& names)
 {
-    std::optional<std::string> found;
+    std::map<std::string, std::optional<std::string>> answers;
+    for (const std::string& name : names)
+        answers[name];
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         std::string candidate = entry.path().filename().string();
-        if (SameIgnoringAsciiCase(candidate, name) && (!found || candidate < *found))
-            found = candidate;
+        for (auto& [name, found] : answers) {
+            if (SameIgnoringAsciiCase(candidate, name) && (!found || candidate < *found))
+                found = candidate;
+        }
     }
-    return found;
+    return answers;
 }
 
 void MakeHostFile(const fs::path& path)
@@ -84,7 +90,8 @@ TEST_F(FolderNamesTest, AKeptFolderAnswersAsAFreshReadAfterEveryChange)
         const CString windowsPath = Win(fs::path(L"Big") / name);
         std::string change;
         std::error_code ignored;
-        switch (random() % 7) {
+        // Another process's change now and then: a fork costs more than the rest.
+        switch (step % 50 == 49 ? 6 : random() % 6) {
         case 0:
             change = "create " + name;
             MakeHostFile(path);
@@ -129,8 +136,8 @@ TEST_F(FolderNamesTest, AKeptFolderAnswersAsAFreshReadAfterEveryChange)
             break;
         }
         }
-        for (const std::string& wanted : names) {
-            ASSERT_EQ(FindNameIgnoringCase(folder.string(), wanted), ReadAnswer(folder, wanted))
+        for (const auto& [wanted, answer] : ReadAnswers(folder, names)) {
+            ASSERT_EQ(FindNameIgnoringCase(folder.string(), wanted), answer)
                 << "after step " << step << ": " << change << "; looking for " << wanted;
         }
     }
