@@ -98,6 +98,13 @@ void TempFolderTest::MakeFolder(std::wstring_view relative)
     ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << "error " << GetLastError();
 }
 
+void TempFolderTest::MakeLinksTo(const std::filesystem::path& folder) const
+{
+    std::filesystem::create_directory_symlink(HostOf(folder), HostOf("ToFolder"));
+    std::filesystem::create_symlink(HostOf("target.txt"), HostOf("ToFile"));
+    std::filesystem::create_symlink(HostOf("gone"), HostOf("Dangling"));
+}
+
 std::vector<std::wstring> TempFolderTest::ListNames(const std::wstring& mask)
 {
     std::vector<std::wstring> names;

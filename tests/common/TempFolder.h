@@ -46,6 +46,10 @@ protected:
     std::string ReadAll(std::wstring_view relative) const;
     void MakeFolder(std::wstring_view relative);
 
+    // Three links beside `folder` and "target.txt" (made by the caller):
+    // "ToFolder" to the folder, "ToFile" to the file, "Dangling" to nothing.
+    void MakeLinksTo(const std::filesystem::path& folder) const;
+
     // The names that a listing of `mask` gives (FindFirstFileW), in its
     // order, without "." and "..".
     static std::vector<std::wstring> ListNames(const std::wstring& mask);

@@ -342,9 +342,7 @@ TEST_F(FilesTest, LinksAreRemovedThemselvesNeverWhatTheyPointTo)
     MakeFolder(L"Outside");
     MakeFile(L"Outside\\precious.txt", "precious");
     MakeFile(L"target.txt", "target");
-    fs::create_directory_symlink(HostOf("Outside"), HostOf("ToFolder"));
-    fs::create_symlink(HostOf("target.txt"), HostOf("ToFile"));
-    fs::create_symlink(HostOf("gone"), HostOf("Dangling"));
+    MakeLinksTo("Outside");
     MakeReadOnly(L"target.txt");
 
     EXPECT_TRUE(DeleteFileW(L"tofile")) << GetLastError();

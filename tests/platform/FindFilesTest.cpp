@@ -108,9 +108,7 @@ TEST_F(FindFilesTest, ReportsLinksWithoutFollowingThem)
     MakeFolder(L"Outside");
     MakeFile(L"Outside\\inside.txt", "1234567");
     MakeFile(L"target.txt", "123");
-    fs::create_directory_symlink(HostOf("Outside"), HostOf("ToFolder"));
-    fs::create_symlink(HostOf("target.txt"), HostOf("ToFile"));
-    fs::create_symlink(HostOf("gone"), HostOf("Dangling"));
+    MakeLinksTo("Outside");
 
     std::vector<Listed> listed = List(L"*");
     ASSERT_EQ(listed.size(), 7u);
@@ -170,9 +168,7 @@ TEST_F(FindFilesTest, AnExactNameIsLookedUpWithoutListingItsFolder)
     MakeFolder(L"Sub");
     MakeFile(L"Sub\\Deep.txt", "12345");
     MakeFile(L"target.txt", "123");
-    fs::create_directory_symlink(HostOf("Sub"), HostOf("ToFolder"));
-    fs::create_symlink(HostOf("target.txt"), HostOf("ToFile"));
-    fs::create_symlink(HostOf("gone"), HostOf("Dangling"));
+    MakeLinksTo("Sub");
     struct Case {
         std::wstring name;
         const wchar_t* found; // null: not found, with `error`
