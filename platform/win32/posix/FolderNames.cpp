@@ -33,7 +33,7 @@ namespace {
 constexpr std::size_t kKeptFolderMinimum = 256;
 // Bounds of what is kept; beyond them everything is dropped and kept anew.
 constexpr std::size_t kKeptFolderMaximum = 64;
-constexpr std::size_t kKeptNameMaximum = 200000;
+constexpr std::size_t kKeptNameMaximum = 100000;
 
 // The changes that alter a folder's names, and the end of its watch.
 constexpr std::uint32_t kWatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
