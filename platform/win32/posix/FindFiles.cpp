@@ -9,6 +9,7 @@
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/FileInfo.h"
 #include "platform/win32/posix/HostPath.h"
+#include "platform/win32/posix/UniqueFd.h"
 
 #include <algorithm>
 #include <memory>
@@ -40,10 +41,6 @@ public:
 private:
     std::vector<WIN32_FIND_DATAW> m_entries;
     std::size_t m_next = 0;
-};
-
-struct DirCloser {
-    void operator()(DIR* dir) const { Sys().closedir(dir); }
 };
 
 WIN32_FIND_DATAW MakeEntry(std::wstring_view name, const struct stat& info, DWORD attributes)
@@ -83,8 +80,9 @@ bool DescribeEntry(const std::string& folder, std::string_view name, WIN32_FIND_
     }
     struct stat target {};
     bool toFolder = Sys().stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
-    data = MakeEntry(wide, info, FILE_ATTRIBUTE_REPARSE_POINT |
-                                     (toFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE));
+    data = MakeEntry(wide, info,
+                     FILE_ATTRIBUTE_REPARSE_POINT |
+                         (toFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE));
     return true;
 }
 
@@ -120,7 +118,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
     std::size_t split = text.find_last_of(L"\\/");
     if (split == std::wstring_view::npos && text.size() >= 2 && text[1] == L':')
         split = 1;
-    std::wstring folderText = split == std::wstring_view::npos ? L"." : std::wstring(text.substr(0, split + 1));
+    std::wstring folderText =
+        split == std::wstring_view::npos ? L"." : std::wstring(text.substr(0, split + 1));
     std::wstring_view mask = split == std::wstring_view::npos ? text : text.substr(split + 1);
 
     // A name without wildcards names one entry: look it up as every other
@@ -141,7 +140,7 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
     HostPath folder = ResolveHostPath(folderText.c_str());
     if (folder.error != 0)
         return FailWith(folder.error, folder, INVALID_HANDLE_VALUE, "opendir");
-    std::unique_ptr<DIR, DirCloser> dir(Sys().opendir(folder.host.c_str()));
+    UniqueDir dir(Sys().opendir(folder.host.c_str()));
     if (!dir) {
         // The folder itself is missing.
         if (errno == ENOENT)
@@ -156,7 +155,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
     if (folder.host != "/") {
         for (std::string_view dots : {".", ".."}) {
             WIN32_FIND_DATAW data{};
-            if (MatchesMask(WindowsNameOfHost(dots), mask) && DescribeEntry(folder.host, dots, data))
+            if (MatchesMask(WindowsNameOfHost(dots), mask) &&
+                DescribeEntry(folder.host, dots, data))
                 entries.push_back(data);
         }
     }
@@ -178,7 +178,8 @@ HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData)
     }
     if (entries.empty())
         return FailWith(ERROR_FILE_NOT_FOUND, folder, INVALID_HANDLE_VALUE, "readdir");
-    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(firstName), entries.end(), ListedBefore);
+    std::sort(entries.begin() + static_cast<std::ptrdiff_t>(firstName), entries.end(),
+              ListedBefore);
     return StartListing(std::move(entries), findData);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/win32/NameMatch.h"
 #include "platform/win32/posix/HostPath.h"
 #include "platform/win32/posix/Syscalls.h"
+#include "platform/win32/posix/UniqueFd.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -39,10 +40,6 @@ constexpr std::size_t kKeptNameMaximum = 100000;
 constexpr std::uint32_t kWatchedChanges = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 constexpr std::uint32_t kWatchEnds = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
-
-struct DirCloser {
-    void operator()(DIR* dir) const { Sys().closedir(dir); }
-};
 
 // The name as the lookup compares it: its Windows form in upper case.
 std::wstring KeyOf(std::string_view hostName)
@@ -97,7 +94,7 @@ private:
 // Every entry of `folder` but "." and ".."; false when it cannot be read.
 bool ReadFolder(const std::string& folder, FolderTable& table)
 {
-    std::unique_ptr<DIR, DirCloser> dir(Sys().opendir(folder.c_str()));
+    UniqueDir dir(Sys().opendir(folder.c_str()));
     if (!dir)
         return false;
     while (const dirent* entry = Sys().readdir(dir.get())) {
@@ -124,28 +121,19 @@ public:
     {
         // A forked copy of the process shares the queue: its reads would
         // take the reports away from the process that keeps the folders.
-        if (const pid_t owner = m_owner.load(); owner != 0 && owner != ::getpid()) {
-            FolderTable table;
-            return ReadFolder(folder, table) ? table.Find(name) : std::nullopt;
-        }
+        if (const pid_t owner = m_owner.load(); owner != 0 && owner != ::getpid())
+            return ReadAndFind(folder, name);
         std::lock_guard<std::mutex> lock(m_mutex);
         TakeChanges();
         struct stat info {};
-        if (Sys().stat(folder.c_str(), &info) == 0) {
-            for (const auto& [watch, kept] : m_folders) {
-                if (kept.device == info.st_dev && kept.inode == info.st_ino)
-                    return kept.table.Find(name);
-            }
-        }
+        const bool found = Sys().stat(folder.c_str(), &info) == 0;
+        if (const KeptFolder* kept = found ? KeptAt(info) : nullptr)
+            return kept->table.Find(name);
         FolderTable table;
         if (!ReadFolder(folder, table))
             return std::nullopt;
-        if (table.Size() >= kKeptFolderMinimum && Keep(folder, info)) {
-            for (const auto& [watch, kept] : m_folders) {
-                if (kept.device == info.st_dev && kept.inode == info.st_ino)
-                    return kept.table.Find(name);
-            }
-        }
+        if (table.Size() >= kKeptFolderMinimum && Keep(folder, info))
+            return KeptAt(info)->table.Find(name);
         return table.Find(name);
     }
 
@@ -157,6 +145,23 @@ public:
     }
 
 private:
+    static std::optional<std::string> ReadAndFind(const std::string& folder,
+                                                  const std::string& name)
+    {
+        FolderTable table;
+        return ReadFolder(folder, table) ? table.Find(name) : std::nullopt;
+    }
+
+    // The kept folder that `info` describes, if any.
+    const KeptFolder* KeptAt(const struct stat& info) const
+    {
+        for (const auto& [watch, kept] : m_folders) {
+            if (kept.device == info.st_dev && kept.inode == info.st_ino)
+                return &kept;
+        }
+        return nullptr;
+    }
+
     // Starts watching `folder` (`info` as read before) and reads it again,
     // so that no change made since the first read is missed.
     bool Keep(const std::string& folder, const struct stat& info)

@@ -9,6 +9,7 @@
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/HostPath.h"
 #include "platform/win32/posix/Syscalls.h"
+#include "platform/win32/posix/UniqueFd.h"
 
 #include <unistd.h>
 
@@ -93,17 +94,17 @@ std::optional<DWORD> ProcessIdOf(const char* name)
 std::vector<ProcessImage> RunningProcesses()
 {
     std::vector<ProcessImage> images;
-    DIR* proc = Sys().opendir("/proc");
+    UniqueDir proc(Sys().opendir("/proc"));
     if (!proc)
         return images;
-    while (const dirent* entry = Sys().readdir(proc)) {
+    while (const dirent* entry = Sys().readdir(proc.get())) {
         auto id = ProcessIdOf(entry->d_name);
         if (!id)
             continue;
         if (auto executable = ExecutableOf(*id))
             images.push_back({*id, std::move(*executable)});
     }
-    Sys().closedir(proc);
+    proc.reset();
     std::sort(images.begin(), images.end(),
               [](const ProcessImage& a, const ProcessImage& b) { return a.processId < b.processId; });
     return images;

@@ -1,4 +1,5 @@
-// A file descriptor with one owner; closing it releases its flock.
+// A file descriptor with one owner; closing it releases its flock. And a
+// directory stream with one owner.
 //
 // POSIX calls live only in platform/win32/posix; everything above sees Win32
 // names.
@@ -6,6 +7,7 @@
 
 #include "platform/win32/posix/Syscalls.h"
 
+#include <memory>
 #include <utility>
 
 namespace win32::detail {
@@ -40,5 +42,10 @@ public:
 private:
     int m_fd = -1;
 };
+
+struct DirCloser {
+    void operator()(DIR* dir) const { Sys().closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 } // namespace win32::detail
