@@ -15,6 +15,7 @@
 namespace {
 
 using win32::detail::ScopedSyscallFault;
+using win32::detail::ScopedSyscallStandIns;
 using velk::test::kPoisonError;
 
 // Every entry a copy or a move may use.
@@ -80,6 +81,26 @@ TEST_F(SyscallFaultTest, OnlyTheNthCallFailsAndUnknownNamesAreRefused)
         CloseHandle(first);
     }
     EXPECT_THROW(ScopedSyscallFault("no_such_call", EIO), std::invalid_argument);
+}
+
+TEST_F(SyscallFaultTest, AStandInAnswersUntilItsGuardEnds)
+{
+    MakeFile(L"a.txt", "a");
+    {
+        ScopedSyscallStandIns standIns;
+        standIns.Table().stat = [](const char*, struct stat*) {
+            errno = EACCES;
+            return -1;
+        };
+        EXPECT_THROW(ScopedSyscallStandIns(), std::logic_error);
+        SetLastError(kPoisonError);
+        EXPECT_EQ(GetFileAttributesW(L"a.txt"), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        // The host's own call stays within reach.
+        struct stat info {};
+        EXPECT_EQ(ScopedSyscallStandIns::Host().stat("a.txt", &info), 0);
+    }
+    EXPECT_NE(GetFileAttributesW(L"a.txt"), INVALID_FILE_ATTRIBUTES);
 }
 
 // Runs `operation` once with each call failing at each step it reaches;

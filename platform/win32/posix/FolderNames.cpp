@@ -113,8 +113,8 @@ struct KeptFolder {
     FolderTable table;
 };
 
-// The kept folders by watch. The queue's calls are made directly: their
-// failure only means that a folder is read each time, as without them.
+// The kept folders by watch. The queue's calls go through the system-call
+// table: their failure only means that a folder is read each time.
 class KeptFolders {
 public:
     std::optional<std::string> Find(const std::string& folder, const std::string& name)
@@ -167,7 +167,7 @@ private:
     bool Keep(const std::string& folder, const struct stat& info)
     {
         if (m_queue < 0 && !m_queueFailed) {
-            m_queue = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            m_queue = Sys().inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
             m_queueFailed = m_queue < 0;
             if (m_queue >= 0)
                 m_owner = ::getpid();
@@ -176,14 +176,14 @@ private:
             return false;
         if (m_folders.size() >= kKeptFolderMaximum || m_names >= kKeptNameMaximum)
             DropAll();
-        int watch = ::inotify_add_watch(m_queue, folder.c_str(), kWatchedChanges);
+        int watch = Sys().inotify_add_watch(m_queue, folder.c_str(), kWatchedChanges);
         if (watch < 0)
             return false;
         KeptFolder kept;
         struct stat again {};
         if (Sys().stat(folder.c_str(), &again) != 0 || again.st_dev != info.st_dev ||
             again.st_ino != info.st_ino || !ReadFolder(folder, kept.table)) {
-            ::inotify_rm_watch(m_queue, watch);
+            Sys().inotify_rm_watch(m_queue, watch);
             return false;
         }
         kept.device = info.st_dev;
@@ -200,7 +200,7 @@ private:
             return;
         alignas(inotify_event) char buffer[16 * 1024];
         for (;;) {
-            ssize_t length = ::read(m_queue, buffer, sizeof buffer);
+            ssize_t length = Sys().read(m_queue, buffer, sizeof buffer);
             if (length < 0 && errno == EINTR)
                 continue;
             if (length <= 0) {
@@ -231,7 +231,7 @@ private:
         m_names -= table.Size();
         if (event.mask & kWatchEnds) {
             if (!(event.mask & IN_IGNORED))
-                ::inotify_rm_watch(m_queue, event.wd);
+                Sys().inotify_rm_watch(m_queue, event.wd);
             m_folders.erase(found);
             return;
         }
@@ -246,7 +246,7 @@ private:
     void DropAll()
     {
         for (const auto& [watch, kept] : m_folders)
-            ::inotify_rm_watch(m_queue, watch);
+            Sys().inotify_rm_watch(m_queue, watch);
         m_folders.clear();
         m_names = 0;
     }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -31,6 +32,8 @@ constexpr Syscalls kHostCalls = {
     .fstat = ::fstat,
     .stat = ::stat,
     .lstat = ::lstat,
+    .fstatat = ::fstatat,
+    .fstatfs = ::fstatfs,
     .fcntl = [](int fd, int command, int argument) { return ::fcntl(fd, command, argument); },
     .flock = ::flock,
     .ftruncate = ::ftruncate,
@@ -65,6 +68,9 @@ constexpr Syscalls kHostCalls = {
         [](pid_t pid, unsigned int flags) {
             return static_cast<int>(::syscall(SYS_pidfd_open, pid, flags));
         },
+    .inotify_init1 = ::inotify_init1,
+    .inotify_add_watch = ::inotify_add_watch,
+    .inotify_rm_watch = ::inotify_rm_watch,
 };
 
 Syscalls& LiveTable()
@@ -154,6 +160,8 @@ constexpr NamedEntry kEntries[] = {
     {"fstat", &Install<&Syscalls::fstat>},
     {"stat", &Install<&Syscalls::stat>},
     {"lstat", &Install<&Syscalls::lstat>},
+    {"fstatat", &Install<&Syscalls::fstatat>},
+    {"fstatfs", &Install<&Syscalls::fstatfs>},
     {"fcntl", &Install<&Syscalls::fcntl>},
     {"flock", &Install<&Syscalls::flock>},
     {"ftruncate", &Install<&Syscalls::ftruncate>},
@@ -185,6 +193,9 @@ constexpr NamedEntry kEntries[] = {
     {"waitpid", &Install<&Syscalls::waitpid>},
     {"waitid", &Install<&Syscalls::waitid>},
     {"pidfd_open", &Install<&Syscalls::pidfd_open>},
+    {"inotify_init1", &Install<&Syscalls::inotify_init1>},
+    {"inotify_add_watch", &Install<&Syscalls::inotify_add_watch>},
+    {"inotify_rm_watch", &Install<&Syscalls::inotify_rm_watch>},
 };
 
 } // namespace
@@ -244,6 +255,44 @@ ScopedSyscallFault::~ScopedSyscallFault()
 bool ScopedSyscallFault::Fired() const
 {
     return Fault().fired;
+}
+
+// ---------------------------------------------------------------------------
+// ScopedSyscallStandIns
+// ---------------------------------------------------------------------------
+namespace {
+
+bool& StandInsActive()
+{
+    static bool active = false;
+    return active;
+}
+
+} // namespace
+
+ScopedSyscallStandIns::ScopedSyscallStandIns() : m_saved(LiveTable())
+{
+    if (StandInsActive())
+        throw std::logic_error("one ScopedSyscallStandIns at a time");
+    if (Fault().active)
+        throw std::logic_error("a ScopedSyscallStandIns inside a ScopedSyscallFault");
+    StandInsActive() = true;
+}
+
+ScopedSyscallStandIns::~ScopedSyscallStandIns()
+{
+    LiveTable() = m_saved;
+    StandInsActive() = false;
+}
+
+Syscalls& ScopedSyscallStandIns::Table()
+{
+    return LiveTable();
+}
+
+const Syscalls& ScopedSyscallStandIns::Host()
+{
+    return kHostCalls;
 }
 
 } // namespace win32::detail

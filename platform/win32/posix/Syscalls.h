@@ -12,20 +12,19 @@
 //   - the started child's own steps between fork and exec that cannot fail
 //     or cannot be reported (sigprocmask, sigaction, setsid, _exit, and the
 //     write of its failure to its parent), which must stay async-signal-safe;
-//   - the environment (getenv, unsetenv, environ), which is memory;
-//   - the folder-change queue of the name lookup (inotify_init1,
-//     inotify_add_watch, inotify_rm_watch and the read of its reports): a
-//     failure only means that a folder is read for each lookup.
+//   - the environment (getenv, unsetenv, environ), which is memory.
 #pragma once
 
 #include <dirent.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace win32::detail {
@@ -41,6 +40,8 @@ struct Syscalls {
     int (*fstat)(int fd, struct stat* info);
     int (*stat)(const char* path, struct stat* info);
     int (*lstat)(const char* path, struct stat* info);
+    int (*fstatat)(int folder, const char* path, struct stat* info, int flags);
+    int (*fstatfs)(int fd, struct statfs* info);
     int (*fcntl)(int fd, int command, int argument);
     int (*flock)(int fd, int operation);
     int (*ftruncate)(int fd, off_t length);
@@ -72,6 +73,9 @@ struct Syscalls {
     pid_t (*waitpid)(pid_t pid, int* status, int options);
     int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
     int (*pidfd_open)(pid_t pid, unsigned int flags);
+    int (*inotify_init1)(int flags);
+    int (*inotify_add_watch)(int queue, const char* path, uint32_t mask);
+    int (*inotify_rm_watch)(int queue, int watch);
 };
 
 // The live table.
@@ -109,6 +113,30 @@ public:
 
     // True once the fault has been delivered.
     bool Fired() const;
+};
+
+// Test-only: the entries a test sets in Table() stand in for the host's
+// calls while the guard lives; the table is restored when it ends. One
+// guard at a time; a ScopedSyscallFault may be taken inside it. A stand-in
+// reaches the host's own call through Host():
+//     ScopedSyscallStandIns standIns;
+//     standIns.Table().fstatfs = [](int fd, struct statfs* info) {
+//         int result = ScopedSyscallStandIns::Host().fstatfs(fd, info);
+//         info->f_type = 0x6969; // NFS
+//         return result;
+//     };
+class ScopedSyscallStandIns {
+public:
+    ScopedSyscallStandIns();
+    ~ScopedSyscallStandIns();
+    ScopedSyscallStandIns(const ScopedSyscallStandIns&) = delete;
+    ScopedSyscallStandIns& operator=(const ScopedSyscallStandIns&) = delete;
+
+    Syscalls& Table();
+    static const Syscalls& Host();
+
+private:
+    Syscalls m_saved;
 };
 
 } // namespace win32::detail
