@@ -20,12 +20,6 @@ void Write(std::FILE* stream, std::wstring_view text)
     std::fflush(stream);
 }
 
-// The script's bytes are in the ANSI code page, Windows-1252.
-std::wstring Decode(const std::string& bytes)
-{
-    return win32::detail::MultiByteToWide(CP_ACP, bytes);
-}
-
 } // namespace
 
 void WriteOutput(std::wstring_view text)
@@ -94,10 +88,11 @@ BatchInterpreter::Read BatchInterpreter::ReadLine(std::wstring& line)
         char buffer[512];
         DWORD count = 0;
         while (!ended && ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+            // LF ends the line, and so does Ctrl-Z.
             std::string_view chunk(buffer, count);
-            std::size_t newline = chunk.find('\n');
-            if (newline != std::string_view::npos) {
-                chunk = chunk.substr(0, newline + 1);
+            std::size_t end = chunk.find_first_of("\n\x1A");
+            if (end != std::string_view::npos) {
+                chunk = chunk.substr(0, end + 1);
                 ended = true;
             }
             bytes.append(chunk);
@@ -107,9 +102,10 @@ BatchInterpreter::Read BatchInterpreter::ReadLine(std::wstring& line)
     if (bytes.empty())
         return Read::End;
     m_offset += static_cast<LONGLONG>(bytes.size());
-    while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+    if (ended)
         bytes.pop_back();
-    line = Decode(bytes);
+    std::erase(bytes, '\r'); // every CR, wherever it stands
+    line = win32::detail::MultiByteToWide(m_codePage, bytes);
     return Read::Line;
 }
 
@@ -180,6 +176,10 @@ BatchInterpreter::Next BatchInterpreter::ExecuteCommand(const CommandText& comma
         Start(first.rest);
     else if (is(L"exit"))
         return Exit(first.rest);
+    else if (is(L"set"))
+        Set(first.rest);
+    else if (is(L"chcp"))
+        ChangeCodePage(first.rest);
     else
         RunProgram(first.word, first.rest);
     return Next::Continue;

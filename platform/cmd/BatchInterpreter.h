@@ -4,7 +4,10 @@
 // A script is read one line at a time, at the position after the previous
 // line, as the Windows interpreter reads it: a line changed or a script
 // deleted while it runs is seen at the next read (a deleted script stops
-// with "The batch file cannot be found."). Its bytes are Windows-1252.
+// with "The batch file cannot be found."). A line ends at LF or at Ctrl-Z;
+// every CR in it is dropped; its bytes are decoded in the console's code
+// page, at first the OEM code page of the locale (850 or 437, GetOEMCP),
+// then the one that chcp chose, so that a line reads as Windows reads it.
 // Commands (names without regard to case):
 //   echo off | on | TEXT    nothing, or TEXT on standard output
 //   ping HOST -n N ...      a pause of N-1 seconds (a local echo answers at once)
@@ -13,6 +16,9 @@
 //   del, erase NAME...      deletes files
 //   start ["title"] PROGRAM ARGS   starts PROGRAM without waiting (/wait waits)
 //   exit [/b] [CODE]        ends the script
+//   set NAME=VALUE          sets the variable for what follows and the
+//   set "NAME=VALUE"        programs started; an empty value removes it
+//   chcp [437|850|1252|65001]  the code page of the lines read next
 //   PROGRAM ARGS            runs PROGRAM (found in the current folder first,
 //                           with PATHEXT) and waits for it
 // A line may hold several commands joined by "&", "&&" or "||" (pipes are
@@ -56,6 +62,8 @@ private:
     void Delete(std::wstring_view rest);
     void Start(std::wstring_view rest);
     Next Exit(std::wstring_view rest);
+    void Set(std::wstring_view rest);
+    void ChangeCodePage(std::wstring_view rest);
     void RunProgram(const std::wstring& program, std::wstring_view parameters);
 
     // Writes the system's text for `code` to standard error.
@@ -67,6 +75,7 @@ private:
     std::wstring m_script;
     std::vector<std::wstring> m_arguments;
     LONGLONG m_offset = 0;
+    UINT m_codePage = GetOEMCP();
     int m_errorLevel = 0;
     bool m_silenced[2] = {false, false}; // outputs 1 and 2 of the running command
 };

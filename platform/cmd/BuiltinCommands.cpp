@@ -75,6 +75,52 @@ BatchInterpreter::Next BatchInterpreter::Exit(std::wstring_view rest)
 }
 
 // ---------------------------------------------------------------------------
+// set, chcp
+// ---------------------------------------------------------------------------
+void BatchInterpreter::Set(std::wstring_view rest)
+{
+    // set NAME=VALUE: the value runs to the end of the line, blanks
+    // included; set "NAME=VALUE" ends at the last quote.
+    std::wstring_view text = rest;
+    while (!text.empty() && (text.front() == L' ' || text.front() == L'\t'))
+        text.remove_prefix(1);
+    if (!text.empty() && text.front() == L'"') {
+        std::size_t close = text.rfind(L'"');
+        text = close == 0 ? text.substr(1) : text.substr(1, close - 1);
+    }
+    std::size_t equals = text.find(L'=');
+    if (equals == std::wstring_view::npos || equals == 0 || text.front() == L'/') {
+        PrintError(kSyntaxError);
+        m_errorLevel = 1;
+        return;
+    }
+    std::wstring name(text.substr(0, equals));
+    std::wstring value(text.substr(equals + 1));
+    if (!SetEnvironmentVariableW(name.c_str(), value.c_str())) {
+        ReportError(GetLastError());
+        m_errorLevel = 1;
+        return;
+    }
+    m_errorLevel = 0;
+}
+
+void BatchInterpreter::ChangeCodePage(std::wstring_view rest)
+{
+    std::vector<std::wstring> words = SplitWords(rest);
+    if (!words.empty()) {
+        const UINT codePage = static_cast<UINT>(_wtoi(words.front().c_str()));
+        if (codePage != 437 && codePage != 850 && codePage != 1252 && codePage != CP_UTF8) {
+            PrintError(L"Invalid code page");
+            m_errorLevel = 1;
+            return;
+        }
+        m_codePage = codePage;
+    }
+    Print(L"Active code page: " + std::to_wstring(m_codePage));
+    m_errorLevel = 0;
+}
+
+// ---------------------------------------------------------------------------
 // cd, move, del
 // ---------------------------------------------------------------------------
 void BatchInterpreter::ChangeFolder(std::wstring_view rest)

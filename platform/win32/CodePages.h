@@ -4,7 +4,8 @@
 //     MultiByteToWide(CP_UTF8, "caf\xC3\xA9")  => L"café"
 //     WideToMultiByte(CP_ACP, L"café")          => "caf\xE9"
 // The conversions are those of the two calls without flags (WinString.h):
-// what the code page cannot carry becomes U+FFFD, or "?" in Windows-1252.
+// what the code page cannot carry becomes U+FFFD, or "?" in a single-byte
+// code page (1252, 437, 850).
 // An empty text, and one the calls refuse, give an empty text.
 #pragma once
 

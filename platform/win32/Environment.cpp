@@ -1,4 +1,5 @@
-// Environment variables: reading one, and expanding %NAME% references.
+// Environment variables: reading and setting one, and expanding %NAME%
+// references.
 #include "platform/win32/WinEnvironment.h"
 
 #include "platform/win32/WinError.h"
@@ -9,6 +10,7 @@
 #include <string_view>
 
 using win32::detail::LookUpVariable;
+using win32::detail::SetVariable;
 
 // ---------------------------------------------------------------------------
 // helpers
@@ -40,6 +42,20 @@ DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size)
         return 0;
     }
     return CopyOut(value, buffer, size, false);
+}
+
+// ---------------------------------------------------------------------------
+// SetEnvironmentVariableW
+// ---------------------------------------------------------------------------
+BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value)
+{
+    if (name == nullptr || *name == L'\0' ||
+        std::wstring_view(name).find(L'=') != std::wstring_view::npos) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    SetVariable(name, value ? value : L"");
+    return TRUE;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,4 +8,10 @@ namespace win32::detail {
 // empty variable counts as unset) names it: "fr_FR.UTF-8", "fr_CA", "fr".
 bool LocaleIsFrench(const char* category);
 
+// True when that locale is Western European, whose console code page on
+// Windows is 850: a language of Western Europe ("fr_CA", "de", "sv_SE"), or
+// English of Great Britain or Ireland ("en_GB"). Other locales, "C" and
+// "en_US" among them, give false (437).
+bool LocaleIsWesternEuropean(const char* category);
+
 } // namespace win32::detail

@@ -15,6 +15,13 @@
 // untouched. An unknown name: 0 and ERROR_ENVVAR_NOT_FOUND.
 DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
 
+// Sets variable `name` to `value` for this process and the programs it
+// starts: a variable of that name in another letter case is replaced. A null
+// or empty value removes it (removing a variable that is not set succeeds).
+// A null or empty name, or one holding "=": FALSE and
+// ERROR_INVALID_PARAMETER.
+BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
+
 // Replaces each %NAME% by the variable's value; a name that is unknown (or
 // empty, "%%") stays as written, its first "%" taken literally and the scan
 // going on after it:

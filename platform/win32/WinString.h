@@ -7,11 +7,20 @@
 #include "platform/win32/WinTypes.h"
 
 // Code pages. CP_ACP and CP_THREAD_ACP are Windows-1252 (the ANSI code page
-// of the languages the product ships in); CP_UTF8 is UTF-8.
+// of the languages the product ships in); CP_OEMCP is the console's OEM code
+// page, which follows the locale (GetOEMCP); CP_UTF8 is UTF-8. 437 and 850
+// may also be named.
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
 constexpr UINT CP_THREAD_ACP = 3;
 constexpr UINT CP_UTF8 = 65001;
+
+// The ANSI code page: 1252.
+UINT GetACP();
+// The OEM code page of the locale of LC_CTYPE (the first set of LC_ALL,
+// LC_CTYPE and LANG): 850 for a Western European locale ("fr_FR", "de",
+// "en_GB"), 437 for any other ("en_US", "C", none).
+UINT GetOEMCP();
 
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
 constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
@@ -21,23 +30,24 @@ constexpr DWORD WC_NO_BEST_FIT_CHARS = 0x00000400;
 // `cchWideChar` 0: returns the needed size in WCHARs and writes nothing.
 // Invalid UTF-8 becomes U+FFFD (each maximal invalid subpart one
 // replacement; overlong forms and encoded surrogates are invalid), unless
-// MB_ERR_INVALID_CHARS: then 0 and ERROR_NO_UNICODE_TRANSLATION. In 1252
-// every byte maps (the five undefined ones to U+0081, U+008D, U+008F,
-// U+0090, U+009D). Returns the WCHARs written, or 0 with
-// ERROR_INSUFFICIENT_BUFFER when the output is too small (the characters
-// that fit are written, nothing beyond the size). Other flags:
-// ERROR_INVALID_FLAGS; a code page other than CP_ACP, CP_OEMCP (taken as
-// 1252), CP_THREAD_ACP, 1252 and CP_UTF8: ERROR_INVALID_PARAMETER. Success
-// leaves the last error as it was.
+// MB_ERR_INVALID_CHARS: then 0 and ERROR_NO_UNICODE_TRANSLATION. In the
+// single-byte code pages every byte maps (in 1252 the five undefined ones
+// to U+0081, U+008D, U+008F, U+0090, U+009D). Returns the WCHARs written, or
+// 0 with ERROR_INSUFFICIENT_BUFFER when the output is too small (the
+// characters that fit are written, nothing beyond the size). Other flags:
+// ERROR_INVALID_FLAGS; a code page other than CP_ACP, CP_OEMCP,
+// CP_THREAD_ACP, 437, 850, 1252 and CP_UTF8: ERROR_INVALID_PARAMETER.
+// Success leaves the last error as it was.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int cbMultiByte,
                         LPWSTR wideChar, int cchWideChar);
 
 // `cchWideChar` -1: the input runs to its NUL, converted and counted.
-// `cbMultiByte` 0: returns the needed size in bytes. A character that 1252
-// cannot hold becomes the default character "?" (or `defaultChar`), with no
-// best-fit mapping, and sets *usedDefaultChar; for CP_UTF8 both must be null
-// and the flags 0, and a surrogate or a value beyond U+10FFFF is written as
-// U+FFFD. Flags for 1252: 0 or WC_NO_BEST_FIT_CHARS. Returns the bytes
+// `cbMultiByte` 0: returns the needed size in bytes. A character that a
+// single-byte code page cannot hold becomes the default character "?" (or
+// `defaultChar`), with no best-fit mapping, and sets *usedDefaultChar; for
+// CP_UTF8 both must be null and the flags 0, and a surrogate or a value
+// beyond U+10FFFF is written as U+FFFD. Flags for the single-byte code
+// pages: 0 or WC_NO_BEST_FIT_CHARS. Returns the bytes
 // written, or 0 with ERROR_INSUFFICIENT_BUFFER (whole characters that fit
 // are written, nothing beyond the size).
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int cchWideChar,

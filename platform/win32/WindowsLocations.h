@@ -50,4 +50,9 @@ std::wstring RegistryFile();
 // for the variables above, their location. False when it has none.
 bool LookUpVariable(std::wstring_view name, std::wstring& value);
 
+// Sets the environment's variable `name` (a valid name) to `value`; every
+// variable of that name in another letter case goes. An empty value removes
+// it.
+void SetVariable(std::wstring_view name, std::wstring_view value);
+
 } // namespace win32::detail

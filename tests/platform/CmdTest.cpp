@@ -134,14 +134,12 @@ TEST_F(CmdTest, RestartBatchStartsWithoutWaitingAndDeletesItself)
     EXPECT_TRUE(AppearsSoon(L"App Folder\\Velk.exe.txt"));
 }
 
-TEST_F(CmdTest, LinesAreReadInWindows1252WithCaretsPercentsAndPauses)
+TEST_F(CmdTest, LinesAreReadWithCaretsPercentsAndPauses)
 {
-    MakeFile(L"App Folder\\a.txt", "a");
     std::string folder = HostOf("App Folder").string();
     MakeFile(L"App Folder\\text.bat", "echo off\r\n"
                                        "cd /d \"" + folder + "\"\r\n"
                                        "echo a^&b ^^ 100%% \"q^x\"\r\n"
-                                       "MOVE a.txt Caf\xE9.txt\r\n"
                                        "PING 127.0.0.1 -n 2 -w 2000 >NUL\r\n"
                                        "echo %1 after\r\n"
                                        "EXIT 7");
@@ -153,7 +151,77 @@ TEST_F(CmdTest, LinesAreReadInWindows1252WithCaretsPercentsAndPauses)
     std::string output = Output();
     EXPECT_NE(output.find("a&b ^ 100% \"q^x\"\n"), std::string::npos) << output;
     EXPECT_NE(output.find(" after\n"), std::string::npos) << output;
-    EXPECT_EQ(ReadAll(L"App Folder\\Caf\u00E9.txt"), "a");
+}
+
+TEST_F(CmdTest, LinesAreDecodedInTheConsoleCodePageThatChcpChanges)
+{
+    // As Windows reads a batch file: the OEM code page of the locale (437,
+    // or 850 in Western Europe) until chcp names another, from the next line.
+    struct Case {
+        const char* locale;
+        std::string lines;
+        const wchar_t* made; // the name the last MOVE gives a.dat
+    } const cases[] = {
+        {"en_US.UTF-8", "MOVE a.dat Caf\xE9.dat\r\n", L"Caf\u0398.dat"},
+        {"fr_FR.UTF-8", "MOVE a.dat Caf\xE9.dat\r\n", L"Caf\u00DA.dat"},
+        {"C.UTF-8", "chcp 1252 >NUL\r\nMOVE a.dat Caf\xE9.dat\r\n", L"Caf\u00E9.dat"},
+        {"fr_FR.UTF-8", "chcp 1252 >NUL\r\nMOVE a.dat \x80\x9C\xFF.dat\r\n", L"\u20AC\u0153\u00FF.dat"},
+        {"en_US.UTF-8", "chcp 850 >NUL\r\nMOVE a.dat Caf\x82\x9B.dat\r\n", L"Caf\u00E9\u00F8.dat"},
+        {"fr_FR.UTF-8", "chcp 65001 >NUL\r\nMOVE a.dat Caf\xC3\xA9.dat\r\n", L"Caf\u00E9.dat"},
+        // The line before chcp is still read in the OEM code page.
+        {"fr_FR.UTF-8", "MOVE a.dat \xE9.dat\r\nchcp 1252 >NUL\r\nMOVE \xDA.dat \xE9.dat\r\n", L"\u00E9.dat"},
+        // A code page that it does not know changes nothing.
+        {"fr_FR.UTF-8", "chcp 1251 >NUL\r\nMOVE a.dat Caf\xE9.dat\r\n", L"Caf\u00DA.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale + (" " + c.lines));
+        ScopedEnv locale({{"LANG", c.locale}, {"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}});
+        MakeFolder(L"cp");
+        MakeFile(L"cp\\a.dat", "a");
+        MakeFile(L"cp\\names.bat", "echo off\r\n" + c.lines + "EXIT");
+        RunInterpreter("/c names.bat", PathOf(L"cp"));
+        EXPECT_EQ(ListNames(PathOf(L"cp\\*.dat")), (std::vector<std::wstring>{c.made}));
+        std::filesystem::remove_all(HostOf("cp"));
+    }
+    std::filesystem::create_directories(HostOf("cp"));
+    MakeFile(L"cp\\pages.bat", "chcp\r\nchcp 1252\r\nchcp 1251\r\nchcp");
+    ScopedEnv locale({{"LANG", "de_DE.UTF-8"}, {"LC_ALL", nullptr}, {"LC_CTYPE", nullptr}});
+    EXPECT_EQ(RunInterpreter("/c pages.bat", PathOf(L"cp")), 0u);
+    EXPECT_EQ(ReadAll(L"cp\\out.txt"),
+              "Active code page: 850\nActive code page: 1252\nActive code page: 1252\n");
+    EXPECT_EQ(ReadAll(L"cp\\err.txt"), "Invalid code page\n");
+}
+
+TEST_F(CmdTest, EveryCarriageReturnIsDroppedAndCtrlZEndsALine)
+{
+    MakeFile(L"lines.bat", "echo a\rb\r\r\n"
+                           "echo one\x1A" "echo two\r\n"
+                           "MOVE x\ry.txt z.txt >NUL\r\n"
+                           "echo last\x1A");
+    MakeFile(L"xy.txt", "x");
+    RunInterpreter("/c lines.bat", Folder());
+    EXPECT_EQ(Output(), "ab\none\ntwo\nlast\n");
+    EXPECT_EQ(ReadAll(L"z.txt"), "x");
+}
+
+TEST_F(CmdTest, SetGivesTheVariableToWhatFollowsAndToProgramsStarted)
+{
+    MakeFile(L"showenv.exe", "#!/bin/sh\nprintf '%s|%s' \"$VELK_CMD_A\" \"$VELK_CMD_B\" > \"$0.txt\"\n");
+    MakeFile(L"vars.bat", "echo off\r\n"
+                          "set VELK_CMD_A=a b\r\n"
+                          "set \"VELK_CMD_B=q\" ignored\r\n"
+                          "echo [%VELK_CMD_A%] [%velk_cmd_b%]\r\n"
+                          "showenv\r\n"
+                          "set VELK_CMD_A=\r\n"
+                          "echo [%VELK_CMD_A%]\r\n"
+                          "set /a x=1\r\n"
+                          "set novalue\r\n"
+                          "EXIT");
+    RunInterpreter("/c vars.bat", Folder());
+    EXPECT_EQ(Output(), "[a b] [q]\n[]\n");
+    EXPECT_EQ(ReadAll(L"showenv.exe.txt"), "a b|q");
+    // What it does not know is refused.
+    EXPECT_EQ(Errors(), "The syntax of the command is incorrect.\nThe syntax of the command is incorrect.\n");
 }
 
 TEST_F(CmdTest, EscapedWordsReachTheRelaunchedProgramAsWritten)

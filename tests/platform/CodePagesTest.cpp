@@ -1,10 +1,13 @@
-// MultiByteToWideChar and WideCharToMultiByte: UTF-8 and Windows-1252.
+// MultiByteToWideChar and WideCharToMultiByte: UTF-8, Windows-1252 and the
+// OEM code pages 437 and 850; the machine's ANSI and OEM code pages.
 #include "platform/win32/win32.h"
 #include "tests/common/Poison.h"
+#include "tests/common/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -14,6 +17,7 @@ using namespace std::string_literals;
 using velk::test::kPoison;
 using velk::test::kPoisonByte;
 using velk::test::kPoisonError;
+using velk::test::ScopedEnv;
 
 std::string Hex(std::string_view bytes)
 {
@@ -166,7 +170,7 @@ TEST(CodePagesTest, Windows1252MapsEveryByteBothWays)
         bytes += static_cast<char>(b);
         expected += b >= 0x80 && b <= 0x9F ? kExpected1252High[b - 0x80] : static_cast<wchar_t>(b);
     }
-    for (UINT codePage : {CP_ACP, CP_THREAD_ACP, CP_OEMCP, 1252u}) {
+    for (UINT codePage : {CP_ACP, CP_THREAD_ACP, 1252u}) {
         SCOPED_TRACE(codePage);
         EXPECT_EQ(ToWide(codePage, bytes), expected);
         BOOL usedDefault = TRUE;
@@ -206,6 +210,80 @@ TEST(WideCharToMultiByteTest, Windows1252WritesTheDefaultCharWithoutBestFit)
 // ---------------------------------------------------------------------------
 // The buffer protocol
 // ---------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------
+// The OEM code pages (CP_OEMCP, 437, 850)
+// ---------------------------------------------------------------------------
+
+TEST(CodePagesTest, OemCodePagesReadTheConsolesCharacters)
+{
+    // Bytes where 437, 850 and 1252 differ, and where they agree.
+    struct Case {
+        unsigned char byte;
+        wchar_t in437;
+        wchar_t in850;
+    } const cases[] = {
+        {0x41, L'A', L'A'},           {0x7F, 0x007F, 0x007F},      {0x82, 0x00E9, 0x00E9}, // é
+        {0x9B, 0x00A2, 0x00F8},       {0x9C, 0x00A3, 0x00A3},      {0x9E, 0x20A7, 0x00D7},
+        {0xB5, 0x2561, 0x00C1},       {0xD5, 0x2552, 0x0131},      {0xE1, 0x00DF, 0x00DF}, // ß
+        {0xE9, 0x0398, 0x00DA},       {0xF2, 0x2265, 0x2017},      {0xFF, 0x00A0, 0x00A0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.byte));
+        const std::string byte(1, static_cast<char>(c.byte));
+        EXPECT_EQ(ToWide(437, byte), std::wstring(1, c.in437));
+        EXPECT_EQ(ToWide(850, byte), std::wstring(1, c.in850));
+    }
+
+    // Every byte is one character of its own, and comes back as that byte.
+    std::string every;
+    for (int b = 1; b < 256; ++b)
+        every += static_cast<char>(b);
+    for (UINT codePage : {437u, 850u}) {
+        SCOPED_TRACE(codePage);
+        const std::wstring wide = ToWide(codePage, every);
+        ASSERT_EQ(wide.size(), every.size());
+        EXPECT_EQ(std::set<wchar_t>(wide.begin(), wide.end()).size(), every.size());
+        BOOL usedDefault = TRUE;
+        EXPECT_EQ(ToBytes(codePage, wide, &usedDefault), every);
+        EXPECT_FALSE(usedDefault);
+    }
+
+    // What the OEM code page lacks becomes "?": the euro sign and "þ" in
+    // 437, the euro sign in 850.
+    BOOL used = FALSE;
+    EXPECT_EQ(ToBytes(437, L"\u00E9\u20AC\u00FE", &used), "\x82??");
+    EXPECT_TRUE(used);
+    EXPECT_EQ(ToBytes(850, L"\u00E9\u20AC\u00FE", &used), "\x82?\xE7");
+    EXPECT_TRUE(used);
+}
+
+TEST(CodePagesTest, TheOemCodePageFollowsTheLocale)
+{
+    struct Case {
+        const char* lcAll;
+        const char* lcCtype;
+        const char* lang;
+        UINT expected;
+    } const cases[] = {
+        {nullptr, nullptr, "fr_FR.UTF-8", 850}, {nullptr, nullptr, "de_DE", 850},
+        {nullptr, nullptr, "sv", 850},          {nullptr, nullptr, "en_GB.UTF-8", 850},
+        {nullptr, nullptr, "pt_BR.UTF-8", 850}, {nullptr, nullptr, "en_US.UTF-8", 437},
+        {nullptr, nullptr, "C.UTF-8", 437},     {nullptr, nullptr, "ru_RU.UTF-8", 437},
+        {nullptr, nullptr, nullptr, 437},       {nullptr, nullptr, "frisian", 437},
+        {nullptr, "fr_BE", "en_US", 850},       {"en_US", "fr_FR", "fr_FR", 437},
+        {"", "es_ES", nullptr, 850},            {nullptr, "en_IE.UTF-8", "C", 850},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lcAll ? c.lcAll : "-") + " " + (c.lcCtype ? c.lcCtype : "-") + " " +
+                     (c.lang ? c.lang : "-"));
+        ScopedEnv env({{"LC_ALL", c.lcAll}, {"LC_CTYPE", c.lcCtype}, {"LANG", c.lang}});
+        EXPECT_EQ(GetOEMCP(), c.expected);
+        // CP_OEMCP converts as that code page does.
+        EXPECT_EQ(ToWide(CP_OEMCP, "\xE9"), ToWide(c.expected, "\xE9"));
+        EXPECT_EQ(GetACP(), 1252u);
+    }
+}
 
 TEST(MultiByteToWideCharTest, FollowsTheBufferProtocol)
 {
@@ -305,7 +383,7 @@ TEST(CodePagesTest, RejectsInvalidArguments)
          ERROR_INVALID_PARAMETER},
         {"negative size", [&] { return MultiByteToWideChar(CP_UTF8, 0, "a", -1, wide, -1); },
          ERROR_INVALID_PARAMETER},
-        {"code page 437", [&] { return MultiByteToWideChar(437, 0, "a", -1, wide, 8); }, ERROR_INVALID_PARAMETER},
+        {"code page 1251", [&] { return MultiByteToWideChar(1251, 0, "a", -1, wide, 8); }, ERROR_INVALID_PARAMETER},
         {"flag 1", [&] { return MultiByteToWideChar(CP_ACP, 0x1, "a", -1, wide, 8); }, ERROR_INVALID_FLAGS},
         {"wide null input", [&] { return WideCharToMultiByte(CP_UTF8, 0, nullptr, -1, bytes, 8, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
@@ -313,7 +391,7 @@ TEST(CodePagesTest, RejectsInvalidArguments)
          ERROR_INVALID_PARAMETER},
         {"wide null output", [&] { return WideCharToMultiByte(CP_ACP, 0, L"a", -1, nullptr, 8, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
-        {"wide code page 850", [&] { return WideCharToMultiByte(850, 0, L"a", -1, bytes, 8, nullptr, nullptr); },
+        {"wide code page 936", [&] { return WideCharToMultiByte(936, 0, L"a", -1, bytes, 8, nullptr, nullptr); },
          ERROR_INVALID_PARAMETER},
         {"UTF-8 used default", [&] { return WideCharToMultiByte(CP_UTF8, 0, L"a", -1, bytes, 8, nullptr, &used); },
          ERROR_INVALID_PARAMETER},

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,33 @@ TEST(EnvironmentTest, VariablesAreFoundWithoutRegardToCase)
         EXPECT_EQ(GetEnvironmentVariableW(name, buffer, 8), 0u);
         EXPECT_EQ(GetLastError(), ERROR_ENVVAR_NOT_FOUND);
         EXPECT_EQ(buffer[0], kPoison);
+    }
+}
+
+TEST(EnvironmentTest, SetReplacesTheVariableOfAnyCaseAndAnEmptyValueRemovesIt)
+{
+    // Restored afterwards whatever the steps below leave.
+    ScopedEnv env({{"VelkSet", "old"}, {"VELKSET", "older"}, {"velkset", nullptr}, {"VELK_SET_NEW", nullptr}});
+    EXPECT_TRUE(SetEnvironmentVariableW(L"velkset", L"new value"));
+    EXPECT_EQ(Variable(L"VELKSET"), L"new value");
+    EXPECT_EQ(std::getenv("VelkSet"), nullptr);  // one variable of that name is left
+    EXPECT_STREQ(std::getenv("velkset"), "new value"); // what started programs inherit
+
+    EXPECT_TRUE(SetEnvironmentVariableW(L"VELK_SET_NEW", L"caf\u00E9"));
+    EXPECT_STREQ(std::getenv("VELK_SET_NEW"), "caf\xC3\xA9");
+    for (const wchar_t* removal : {L"", static_cast<const wchar_t*>(nullptr)}) {
+        EXPECT_TRUE(SetEnvironmentVariableW(L"VELK_SET_NEW", L"x"));
+        EXPECT_TRUE(SetEnvironmentVariableW(L"Velk_Set_New", removal));
+        EXPECT_EQ(Variable(L"VELK_SET_NEW"), L"<unset>");
+        EXPECT_EQ(std::getenv("VELK_SET_NEW"), nullptr);
+    }
+    EXPECT_TRUE(SetEnvironmentVariableW(L"VELK_SET_NEVER", nullptr)); // nothing to remove
+
+    for (const wchar_t* name : {L"", L"A=B", L"=C", static_cast<const wchar_t*>(nullptr)}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name ? name : L"(null)")));
+        SetLastError(kPoisonError);
+        EXPECT_FALSE(SetEnvironmentVariableW(name, L"value"));
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     }
 }
 

@@ -185,6 +185,24 @@ bool LookUpVariable(std::wstring_view name, std::wstring& value)
     return EnvironmentValue(name, value);
 }
 
+void SetVariable(std::wstring_view name, std::wstring_view value)
+{
+    // Names of the same letters, collected before the environment changes.
+    std::vector<std::string> same;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        if (!equals)
+            continue;
+        std::string entryName(*entry, static_cast<std::size_t>(equals - *entry));
+        if (SameNameIgnoringCase(HostToWide(entryName), name))
+            same.push_back(std::move(entryName));
+    }
+    for (const std::string& entryName : same)
+        unsetenv(entryName.c_str());
+    if (!value.empty())
+        setenv(WideToHost(name).c_str(), WideToHost(value).c_str(), 1);
+}
+
 // ---------------------------------------------------------------------------
 // LayerEnvironment, HostPathOf
 // ---------------------------------------------------------------------------
