@@ -13,40 +13,115 @@
 #include <climits>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// The installed entries by exact name and folder, each key's entries in
-// list order: the scan of the installed list for one wanted entry meets the
-// same entries in the same order, without comparing every pair.
+// A file as a list places it: its name and folder, compared exactly (letter
+// case included). Views into the entry's own texts.
+struct ListedPlace {
+    std::wstring_view name;
+    std::wstring_view folder;
+
+    explicit ListedPlace(const FileEntry& entry)
+        : name(entry.name.Str()),
+          folder(entry.folder.Str())
+    {
+    }
+    bool operator==(const ListedPlace&) const = default;
+};
+
+struct ListedPlaceHash {
+    std::size_t operator()(const ListedPlace& place) const
+    {
+        std::hash<std::wstring_view> hash;
+        return hash(place.name) * 31 + hash(place.folder);
+    }
+};
+
+// The installed entries that name one file, in list order. The scan of
+// them for a wanted entry marks each as still listed until one shows the
+// wanted file not current, so the marked ones are always a leading run.
+class InstalledMatches {
+public:
+    void Add(FileEntry& entry)
+    {
+        if (m_entries.empty() ||
+            (m_sameDigest == m_entries.size() && entry.md5 == m_entries.front()->md5))
+            ++m_sameDigest;
+        m_entries.push_back(&entry);
+    }
+
+    std::size_t Count() const { return m_entries.size(); }
+    const FileEntry& First() const { return *m_entries.front(); }
+    // How many leading entries share the first one's MD5.
+    std::size_t SameDigest() const { return m_sameDigest; }
+
+    // Marks the first `count` entries as still listed.
+    void MarkListed(std::size_t count)
+    {
+        for (; m_marked < count; ++m_marked)
+            m_entries[m_marked]->upToDate = true;
+    }
+
+private:
+    std::vector<FileEntry*> m_entries;
+    std::size_t m_sameDigest = 0;
+    std::size_t m_marked = 0;
+};
+
+// The installed entries by exact name and folder.
 class InstalledIndex {
 public:
     explicit InstalledIndex(std::vector<FileEntry>& installed)
     {
         for (FileEntry& entry : installed)
-            m_entries[Key(entry)].push_back(&entry);
+            m_matches[ListedPlace(entry)].Add(entry);
     }
 
-    const std::vector<FileEntry*>& Matches(const FileEntry& wanted) const
+    // Null when no installed entry names the wanted file.
+    InstalledMatches* Find(const FileEntry& wanted)
     {
-        auto found = m_entries.find(Key(wanted));
-        return found == m_entries.end() ? m_none : found->second;
+        auto found = m_matches.find(ListedPlace(wanted));
+        return found == m_matches.end() ? nullptr : &found->second;
     }
 
 private:
-    static std::wstring Key(const FileEntry& entry)
-    {
-        std::wstring key = entry.name.Str();
-        key += L'\0';
-        key += entry.folder.Str();
-        return key;
-    }
+    std::unordered_map<ListedPlace, InstalledMatches, ListedPlaceHash> m_matches;
+};
 
-    std::unordered_map<std::wstring, std::vector<FileEntry*>> m_entries;
-    std::vector<FileEntry*> m_none;
+// What decides a wanted entry's verdict: its file, the MD5 it asks for and
+// its flags. Entries alike get the same verdict.
+struct JudgedEntry {
+    std::wstring_view name;
+    std::wstring_view folder;
+    std::wstring_view md5;
+    bool noChecksum;
+    bool standardFile;
+
+    explicit JudgedEntry(const FileEntry& entry)
+        : name(entry.name.Str()),
+          folder(entry.folder.Str()),
+          md5(entry.md5.Str()),
+          noChecksum(entry.noChecksum),
+          standardFile(entry.standardFile)
+    {
+    }
+    bool operator==(const JudgedEntry&) const = default;
+};
+
+struct JudgedEntryHash {
+    std::size_t operator()(const JudgedEntry& entry) const
+    {
+        std::hash<std::wstring_view> hash;
+        return ((hash(entry.name) * 31 + hash(entry.folder)) * 31 + hash(entry.md5)) * 4 +
+               (entry.noChecksum ? 2 : 0) + (entry.standardFile ? 1 : 0);
+    }
 };
 
 // Files are read in blocks of this size, each hashed as it arrives: 64 KB
@@ -76,6 +151,66 @@ CString ReadFileMD5(const CString& path, std::string* content)
     return MD5FinalHex(md5);
 }
 
+// Frees a failure held as an exception pointer; the framework's exceptions
+// live on the heap.
+void DiscardFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(std::move(error));
+    } catch (CException* exception) {
+        exception->Delete();
+    } catch (...) {
+    }
+}
+
+bool IsSharingViolation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (CFileException* exception) {
+        return exception->m_lOsError == static_cast<LONG>(ERROR_SHARING_VIOLATION);
+    } catch (...) {
+        return false;
+    }
+}
+
+// A file as the file system resolves it: its volume and its index there.
+// Every name of one file (hard links, other letter cases) gives the same.
+struct FileIdentity {
+    std::uint64_t volume;
+    std::uint64_t index;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& id) const
+    {
+        return std::hash<std::uint64_t>()(id.index) * 31 + std::hash<std::uint64_t>()(id.volume);
+    }
+};
+
+// Nothing when the file cannot be opened for a query.
+std::optional<FileIdentity> IdentityOf(const CString& path)
+{
+    HANDLE file = CreateFileW(path,
+                              0,                            // a query: takes no lock, meets none
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr,                      // default security
+                              OPEN_EXISTING,                // never creates
+                              FILE_ATTRIBUTE_NORMAL,
+                              nullptr);                     // no template
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    BOOL known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                            info.nFileIndexLow};
+}
+
 // The running updater's own file: a list entry that names it is judged on
 // disk alone and never fetched here, since the running executable cannot be
 // replaced; the self-update owns it.
@@ -94,18 +229,18 @@ private:
     CString m_name;
 };
 
-// The digests of the files that the judging is going to check, read ahead on
-// the worker threads. The judging takes the outcomes in its own order, on its
-// own thread, and reports a failed read itself.
+// The digests of the files that the judging checks, by path: read ahead on
+// the worker threads, or by the judging itself, each file once. The judging
+// takes the outcomes in its own order, on its own thread, and reports a
+// failed read itself.
 class FileDigests {
 public:
     enum class State {
-        Unread, // no file there when read ahead, or its failure already taken
+        Unread, // not read yet, no file there when read ahead, or its failure already taken
         Read,   // md5 holds the digest
         Failed  // error holds the failure
     };
     struct Outcome {
-        CString path;
         State state = State::Unread;
         CString md5;
         std::exception_ptr error;
@@ -116,83 +251,98 @@ public:
     FileDigests& operator=(const FileDigests&) = delete;
 
     // A failure that the judging did not take (the file went missing in
-    // between) is freed here; the framework's exceptions live on the heap.
+    // between) is freed here.
     ~FileDigests()
     {
-        for (Outcome& outcome : m_outcomes) {
-            if (outcome.state != State::Failed)
-                continue;
-            try {
-                std::rethrow_exception(outcome.error);
-            } catch (CException* exception) {
-                exception->Delete();
-            } catch (...) {
-            }
+        for (auto& [path, outcome] : m_byPath) {
+            if (outcome.state == State::Failed)
+                DiscardFailure(std::move(outcome.error));
         }
     }
 
     // A path added again is read once.
-    void Add(const CString& path)
-    {
-        auto [at, added] = m_byPath.try_emplace(path.Str(), m_outcomes.size());
-        if (added) {
-            Outcome outcome;
-            outcome.path = path;
-            m_outcomes.push_back(std::move(outcome));
-        }
-    }
+    void Add(const CString& path) { m_byPath.try_emplace(path.Str()); }
 
-    // Reads every file added. Paths that may name one file (equal up to
-    // letter case, "/" or "..") are read one after the other by one thread:
-    // the platform lets one reader at a time open a file.
+    // Reads every file added and not read yet. Names of one file (by the
+    // volume and index that the file system gives, so hard links and other
+    // letter cases alike) are read one after the other by one thread: the
+    // platform lets one reader at a time open a file.
     void ReadAll()
     {
-        std::vector<std::vector<Outcome*>> groups;
-        std::unordered_map<std::wstring, std::size_t> groupOf;
-        for (Outcome& outcome : m_outcomes) {
-            CString key = CanonicalPath(outcome.path);
-            key.MakeUpper();
-            auto [at, added] = groupOf.try_emplace(key.Str(), groups.size());
+        std::vector<std::pair<CString, Outcome*>> toRead;
+        for (auto& [path, outcome] : m_byPath) {
+            if (outcome.state == State::Unread)
+                toRead.emplace_back(CString(path), &outcome);
+        }
+        std::vector<std::optional<FileIdentity>> identities(toRead.size());
+        RunInParallel(toRead.size(),
+                      [&](std::size_t n) { identities[n] = IdentityOf(toRead[n].first); });
+
+        // A file whose identity is unknown (missing, or gone meanwhile) is a
+        // group of its own.
+        std::vector<std::vector<std::size_t>> groups;
+        std::unordered_map<FileIdentity, std::size_t, FileIdentityHash> groupOf;
+        for (std::size_t n = 0; n < toRead.size(); ++n) {
+            if (!identities[n]) {
+                groups.push_back({n});
+                continue;
+            }
+            auto [at, added] = groupOf.try_emplace(*identities[n], groups.size());
             if (added)
                 groups.emplace_back();
-            groups[at->second].push_back(&outcome);
+            groups[at->second].push_back(n);
         }
         RunInParallel(groups.size(), [&](std::size_t group) {
-            for (Outcome* outcome : groups[group])
-                Read(*outcome);
+            for (std::size_t n : groups[group])
+                ReadAhead(toRead[n].first, *toRead[n].second);
         });
     }
 
-    // The outcome read ahead for path; null when it was not added.
+    // The outcome for path; null when it was neither added nor read.
     Outcome* Find(const CString& path)
     {
         auto found = m_byPath.find(path.Str());
-        return found == m_byPath.end() ? nullptr : &m_outcomes[found->second];
+        return found == m_byPath.end() ? nullptr : &found->second;
+    }
+
+    // Keeps a digest that the judging read itself.
+    void Keep(const CString& path, const CString& md5)
+    {
+        Outcome& outcome = m_byPath[path.Str()];
+        outcome.state = State::Read;
+        outcome.md5 = md5;
     }
 
 private:
-    static void Read(Outcome& outcome)
+    // A file that another reader holds (another program, or another name of
+    // it that the grouping could not see) is left to the judging, which
+    // reads it again itself.
+    static void ReadAhead(const CString& path, Outcome& outcome)
     {
-        if (!PathFileExistsW(outcome.path))
+        if (!PathFileExistsW(path))
             return; // not read: the judging finds it missing
         try {
-            outcome.md5 = ReadFileMD5(outcome.path, nullptr);
+            outcome.md5 = ReadFileMD5(path, nullptr);
             outcome.state = State::Read;
         } catch (...) {
-            outcome.error = std::current_exception();
+            std::exception_ptr error = std::current_exception();
+            if (IsSharingViolation(error)) {
+                DiscardFailure(std::move(error));
+                return;
+            }
+            outcome.error = std::move(error);
             outcome.state = State::Failed;
         }
     }
 
-    std::vector<Outcome> m_outcomes;
-    std::unordered_map<std::wstring, std::size_t> m_byPath;
+    std::unordered_map<std::wstring, Outcome> m_byPath;
 };
 
-// Adds, for each wanted entry, the one file that its judging checks first:
-// a further check of the same entry is the same file against the same MD5.
-void AddFirstChecks(FileDigests& digests, const std::vector<FileEntry>& wanted,
-                    const std::vector<bool>& refused, const InstalledIndex& index,
-                    const RunningUpdater& updater)
+// Adds, for each wanted entry, the one file that its judging checks: every
+// check of the same entry is the same file against the same MD5.
+void AddChecks(FileDigests& digests, const std::vector<FileEntry>& wanted,
+               const std::vector<bool>& refused, InstalledIndex& index,
+               const RunningUpdater& updater)
 {
     for (std::size_t n = 0; n < wanted.size(); ++n) {
         const FileEntry& w = wanted[n];
@@ -204,13 +354,9 @@ void AddFirstChecks(FileDigests& digests, const std::vector<FileEntry>& wanted,
         }
         if (w.alwaysDownload)
             continue;
-        const std::vector<FileEntry*>& matches = index.Matches(w);
-        if (matches.empty()) {
-            if (w.standardFile)
-                digests.Add(CombinePath(w.folder, w.name));
-        } else if (matches.front()->md5 == w.md5) {
-            digests.Add(CombinePath(matches.front()->folder, matches.front()->name));
-        }
+        const InstalledMatches* matches = index.Find(w);
+        if (matches ? matches->First().md5 == w.md5 : w.standardFile)
+            digests.Add(CombinePath(w.folder, w.name));
     }
 }
 
@@ -227,25 +373,34 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
     // going to check are read ahead; with one, each is read as it comes.
     FileDigests digests;
     if (WorkerThreadCount() > 1) {
-        AddFirstChecks(digests, wanted, refused, index, updater);
+        AddChecks(digests, wanted, refused, index, updater);
         digests.ReadAll();
     }
 
-    // The MD5 check of one file, from what was read ahead. A file that was
-    // not read ahead, or whose failure was already reported, is checked
-    // afresh.
+    // The MD5 check of one file: each file is read once, by the read-ahead
+    // or here. A failed read is reported by each check that meets it, and
+    // the next check of that file reads it again.
+    bool reported = false;
     auto verify = [&](const CString& path, const CString& md5) {
-        if (FileDigests::Outcome* ahead = digests.Find(path)) {
-            if (ahead->state == FileDigests::State::Read)
-                return ahead->md5 == md5; // exact: upper case never matches
-            if (ahead->state == FileDigests::State::Failed) {
-                ahead->state = FileDigests::State::Unread;
-                ReportError(static_cast<int>(ReportKind::FileReadError), std::move(ahead->error),
-                            path, nullptr);
-                return false;
+        FileDigests::Outcome* ahead = digests.Find(path);
+        if (ahead && ahead->state == FileDigests::State::Read)
+            return ahead->md5 == md5; // exact: upper case never matches
+        std::exception_ptr failure;
+        if (ahead && ahead->state == FileDigests::State::Failed) {
+            ahead->state = FileDigests::State::Unread;
+            failure = std::move(ahead->error);
+        } else {
+            try {
+                CString read = ReadFileMD5(path, nullptr);
+                digests.Keep(path, read);
+                return read == md5;
+            } catch (...) {
+                failure = std::current_exception();
             }
         }
-        return VerifyFileMD5(path, md5);
+        reported = true;
+        ReportError(static_cast<int>(ReportKind::FileReadError), std::move(failure), path, nullptr);
+        return false;
     };
     auto currentOnDisk = [&](const FileEntry& w) {
         CString path = CombinePath(w.folder, w.name);
@@ -254,43 +409,64 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
         return w.noChecksum || verify(path, w.md5);
     };
 
-    // An installed entry matches when its name and folder are the same
-    // texts, letter case included.
+    // The installed entries that name w's file (same name and folder, letter
+    // case included) are scanned in list order: each is marked still listed
+    // until one shows w not current. They all name one path, and share w's
+    // MD5 up to the first that differs.
+    auto currentAsInstalled = [&](const FileEntry& w, InstalledMatches& matches) {
+        CString path = CombinePath(w.folder, w.name);
+        if (!PathFileExistsW(path)) {
+            matches.MarkListed(1);
+            return false;
+        }
+        if (w.noChecksum) {
+            matches.MarkListed(matches.Count());
+            return true;
+        }
+        if (matches.First().md5 != w.md5 || !verify(path, w.md5)) {
+            matches.MarkListed(1);
+            return false;
+        }
+        if (matches.SameDigest() < matches.Count()) {
+            matches.MarkListed(matches.SameDigest() + 1);
+            return false;
+        }
+        matches.MarkListed(matches.Count());
+        return true;
+    };
+
+    // Each distinct entry is judged once; an entry met again takes the
+    // verdict of the first, unless that judging reported a failed read.
+    std::unordered_map<JudgedEntry, bool, JudgedEntryHash> verdicts;
     for (std::size_t n = 0; n < wanted.size(); ++n) {
         FileEntry& w = wanted[n];
         if (refused[n]) {
             w.upToDate = false; // never read
             continue;
         }
+        if (w.alwaysDownload && !updater.Is(w)) {
+            w.upToDate = false; // no installed entry is marked for it
+            continue;
+        }
+        const JudgedEntry judged(w);
+        if (auto known = verdicts.find(judged); known != verdicts.end()) {
+            w.upToDate = known->second;
+            continue;
+        }
+        reported = false;
+        InstalledMatches* matches = index.Find(w);
         if (updater.Is(w)) {
             // Judged on disk alone; its installed entries are still listed.
-            for (FileEntry* match : index.Matches(w))
-                match->upToDate = true;
+            if (matches)
+                matches->MarkListed(matches->Count());
             w.upToDate = currentOnDisk(w);
-            continue;
+        } else if (matches) {
+            w.upToDate = currentAsInstalled(w, *matches);
+        } else {
+            w.upToDate = w.standardFile && currentOnDisk(w); // judged on disk alone
         }
-        if (w.alwaysDownload) {
-            w.upToDate = false;
-            continue;
-        }
-        bool matched = false;
-        for (FileEntry* match : index.Matches(w)) {
-            FileEntry& i = *match;
-            matched = true;
-            w.upToDate = true;
-            i.upToDate = true;
-            CString path = CombinePath(i.folder, i.name);
-            if (!PathFileExistsW(path)) {
-                w.upToDate = false;
-                break;
-            }
-            if (!w.noChecksum && (i.md5 != w.md5 || !verify(path, i.md5))) {
-                w.upToDate = false;
-                break;
-            }
-        }
-        if (!matched && w.standardFile)
-            w.upToDate = currentOnDisk(w); // judged on disk alone
+        if (!reported)
+            verdicts.emplace(judged, w.upToDate);
     }
 }
 
