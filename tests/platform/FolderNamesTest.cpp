@@ -1,13 +1,17 @@
 // The case-insensitive lookup in large folders: a kept folder answers as a
 // fresh read of the folder would after every change, made through the layer,
-// by this process outside it, or by another process.
+// by this process outside it, or by another process, swaps included.
 #include "platform/win32/posix/FolderNames.h"
 #include "platform/win32/posix/Syscalls.h"
 #include "platform/win32/win32.h"
 #include "tests/common/ForkedChild.h"
 #include "tests/common/TempFolder.h"
+#include "tests/platform/FolderNamesTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,6 +29,7 @@ namespace fs = std::filesystem;
 using velk::test::ForkedChild;
 using win32::detail::FindNameIgnoringCase;
 using win32::detail::KeptFolderCount;
+using win32::detail::kFolderNameLimits;
 
 // More names than a folder needs to be kept.
 constexpr int kLargeFolderSize = 300;
@@ -54,9 +59,22 @@ std::map<std::string, std::optional<std::string>> ReadAnswers(const fs::path& fo
     return answers;
 }
 
-void MakeHostFile(const fs::path& path)
+void MakeHostFile(const fs::path& path, const std::string& content = "x")
 {
-    std::ofstream(path) << "x";
+    std::ofstream(path) << content;
+}
+
+std::string HostContent(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Exchanges the entries `a` and `b` (files or folders) in one step, as
+// `mv --exchange` does.
+bool Swap(const fs::path& a, const fs::path& b)
+{
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 class FolderNamesTest : public velk::test::TempFolderTest {
@@ -70,14 +88,25 @@ protected:
             MakeHostFile(folder / ("f" + std::to_string(i) + ".dat"));
         return folder;
     }
+
+    // Looks a name up in `folder` until the lookup keeps it (a folder is
+    // kept at its second lookup).
+    static void Keep(const fs::path& folder)
+    {
+        const std::size_t before = KeptFolderCount();
+        for (int lookup = 0; lookup < 2; ++lookup) {
+            ASSERT_EQ(FindNameIgnoringCase(folder.string(), "NO SUCH NAME"), std::nullopt);
+            ASSERT_EQ(KeptFolderCount(), before + lookup) << "kept at lookup " << lookup + 1;
+        }
+    }
 };
 
 TEST_F(FolderNamesTest, AKeptFolderAnswersAsAFreshReadAfterEveryChange)
 {
     const fs::path folder = MakeLargeFolder(L"Big");
+    Keep(folder);
     ASSERT_EQ(FindNameIgnoringCase(folder.string(), "F7.DAT"),
               std::optional<std::string>("f7.dat"));
-    ASSERT_GT(KeptFolderCount(), 0u);
 
     // Names that collide without regard to case, and changes of every kind.
     const std::vector<std::string> names = {"alpha",  "Alpha",  "ALPHA", "beta", "BETA",
@@ -91,7 +120,7 @@ TEST_F(FolderNamesTest, AKeptFolderAnswersAsAFreshReadAfterEveryChange)
         std::string change;
         std::error_code ignored;
         // Another process's change now and then: a fork costs more than the rest.
-        switch (step % 50 == 49 ? 6 : random() % 6) {
+        switch (step % 50 == 49 ? 7 : random() % 7) {
         case 0:
             change = "create " + name;
             MakeHostFile(path);
@@ -122,6 +151,12 @@ TEST_F(FolderNamesTest, AKeptFolderAnswersAsAFreshReadAfterEveryChange)
             change = "layer delete " + name;
             DeleteFileW(windowsPath);
             break;
+        case 6: {
+            const std::string with = pick();
+            change = "swap " + name + " with " + with;
+            Swap(path, folder / with);
+            break;
+        }
         default: {
             change = "other process creates or removes " + name;
             const bool create = random() % 2 == 0;
@@ -152,6 +187,7 @@ TEST_F(FolderNamesTest, AKeptFolderAnswersAsAFreshReadAfterEveryChange)
 TEST_F(FolderNamesTest, AnotherFolderUnderTheSamePathIsReadAnew)
 {
     const fs::path folder = MakeLargeFolder(L"Big");
+    Keep(folder);
     ASSERT_EQ(FindNameIgnoringCase(folder.string(), "F1.DAT"),
               std::optional<std::string>("f1.dat"));
 
@@ -172,6 +208,7 @@ TEST_F(FolderNamesTest, AnotherFolderUnderTheSamePathIsReadAnew)
 TEST_F(FolderNamesTest, AForkedCopyLeavesTheReportsToTheProcessThatKeepsTheFolder)
 {
     const fs::path folder = MakeLargeFolder(L"Big");
+    Keep(folder);
     ASSERT_EQ(FindNameIgnoringCase(folder.string(), "F1.DAT"),
               std::optional<std::string>("f1.dat"));
 
@@ -197,6 +234,79 @@ TEST_F(FolderNamesTest, ASmallFolderIsReadForEachLookup)
     win32::detail::ScopedSyscallFault unreadable("opendir", EACCES);
     EXPECT_EQ(FindNameIgnoringCase(folder, "NAME.TXT"), std::nullopt);
     EXPECT_TRUE(unreadable.Fired());
+}
+
+TEST_F(FolderNamesTest, AfterASwapBothNamesAreFoundAndAnotherCaseOpensTheSwappedEntry)
+{
+    struct Case {
+        const char* what;
+        fs::path first;
+        fs::path second;
+        bool secondIsFolder;
+    } const cases[] = {
+        {"two files of one folder", "Big/Alpha.txt", "Big/Beta.txt", false},
+        {"a file and a folder", "Big/Alpha.txt", "Big/Beta.txt", true},
+        {"files of two folders", "Big/Alpha.txt", "Other/Beta.txt", false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path base = "case" + std::to_string(number++);
+        for (const char* name : {"Big", "Other"}) {
+            velk::test::MakeHostFiles(HostOf(base / name), kLargeFolderSize);
+            Keep(HostOf(base / name));
+        }
+        MakeHostFile(HostOf(base / c.first), "first");
+        if (c.secondIsFolder)
+            fs::create_directory(HostOf(base / c.second));
+        else
+            MakeHostFile(HostOf(base / c.second), "second");
+        ASSERT_TRUE(Swap(HostOf(base / c.first), HostOf(base / c.second)));
+
+        for (const fs::path& entry : {c.first, c.second}) {
+            const fs::path folder = HostOf(base / entry.parent_path());
+            std::string upper = entry.filename().string();
+            std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+            EXPECT_EQ(FindNameIgnoringCase(folder.string(), upper),
+                      std::optional<std::string>(entry.filename().string()));
+
+            // Through the layer, in another case: the swapped entry, never a new one.
+            const CString windowsPath = Win(base / entry.parent_path() / upper);
+            const bool isFolder = fs::is_directory(HostOf(base / entry));
+            if (isFolder) {
+                EXPECT_NE(GetFileAttributesW(windowsPath) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+                continue;
+            }
+            HANDLE file =
+                CreateFileW(windowsPath, GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+            CloseHandle(file);
+            EXPECT_FALSE(fs::exists(folder / upper)) << "a second file " << upper;
+            EXPECT_EQ(HostContent(HostOf(base / entry)), entry == c.first ? "second" : "first");
+        }
+    }
+}
+
+TEST_F(FolderNamesTest, AFolderIsKeptUpToTheBoundAndReadEachTimeOncePastIt)
+{
+    const fs::path folder = HostOf("Huge");
+    velk::test::MakeHostFiles(folder, static_cast<int>(kFolderNameLimits.nameMaximum) - 1);
+    MakeHostFile(folder / "Last.txt");
+    Keep(folder);
+    EXPECT_EQ(FindNameIgnoringCase(folder.string(), "LAST.TXT"),
+              std::optional<std::string>("Last.txt"));
+
+    // One name more: dropped at once, and read at each lookup.
+    MakeHostFile(folder / "One more.txt");
+    velk::test::ScopedLookupStandIns standIns;
+    EXPECT_EQ(KeptFolderCount(), 0u);
+    for (int lookup = 0; lookup < 3; ++lookup) {
+        EXPECT_EQ(FindNameIgnoringCase(folder.string(), "ONE MORE.TXT"),
+                  std::optional<std::string>("One more.txt"));
+        EXPECT_EQ(KeptFolderCount(), 0u);
+    }
+    EXPECT_EQ(velk::test::LookupStandIns::folderReads, 3);
 }
 
 } // namespace
