@@ -139,6 +139,10 @@ constexpr MessageText kMessageTexts[] = {
      L"Le type de ressource est introuvable dans le fichier image.\r\n"},
     {ERROR_RESOURCE_NAME_NOT_FOUND, L"The resource name cannot be found in the image file.\r\n",
      L"Le nom de ressource est introuvable dans le fichier image.\r\n"},
+    {ERROR_CANT_ACCESS_FILE,
+     L"The file cannot be accessed: it is a pipe, a socket or a device, not a file.\r\n",
+     L"Le fichier n'est pas accessible : c'est un tube, un socket ou un périphérique, pas un "
+     L"fichier.\r\n"},
 
     // WinINet error codes
     {ERROR_INTERNET_OUT_OF_HANDLES, L"No more Internet handles can be allocated.\r\n",

@@ -117,7 +117,11 @@ struct BY_HANDLE_FILE_INFORMATION {
 // on failure: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (a missing parent),
 // ERROR_FILE_EXISTS (CREATE_NEW), ERROR_ACCESS_DENIED,
 // ERROR_SHARING_VIOLATION, ERROR_INVALID_PARAMETER (unknown disposition).
-// flagsAndAttributes and templateFile are ignored.
+// With FILE_FLAG_BACKUP_SEMANTICS and OPEN_EXISTING a folder opens too (links
+// on the way followed): a handle that only the calls of WinFileBeneath.h,
+// GetFileInformationByHandle and CloseHandle take. The other flags and
+// attributes and templateFile are ignored.
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);

@@ -7,6 +7,7 @@
 //   WinString.h   code pages, lstrcmpiW, C runtime text functions
 //   WinLocale.h   the user's locale (format settings)
 //   WinFile.h     files, folders, attributes, listings, fopen_s
+//   WinFileBeneath.h  files and folders below an open folder handle
 //   WinPath.h     current folder, module path, full paths, shell path helpers
 //   WinProcess.h  time, the current process, its token
 //   WinEnvironment.h  environment variables and their expansion
@@ -27,6 +28,7 @@
 #include "platform/win32/WinString.h"
 #include "platform/win32/WinLocale.h"
 #include "platform/win32/WinFile.h"
+#include "platform/win32/WinFileBeneath.h"
 #include "platform/win32/WinPath.h"
 #include "platform/win32/WinProcess.h"
 #include "platform/win32/WinEnvironment.h"

@@ -4,6 +4,7 @@
 // names.
 #include "platform/win32/WinError.h"
 #include "platform/win32/WinFile.h"
+#include "platform/win32/posix/BeneathPath.h"
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/FileInfo.h"
 #include "platform/win32/posix/FileObject.h"
@@ -49,9 +50,18 @@ FileObject* FileOf(HANDLE handle)
 // ---------------------------------------------------------------------------
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES /*securityAttributes*/, DWORD creationDisposition,
-                   DWORD /*flagsAndAttributes*/, HANDLE /*templateFile*/)
+                   DWORD flagsAndAttributes, HANDLE /*templateFile*/)
 {
     HostPath path = ResolveHostPath(fileName);
+    if ((flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) != 0 &&
+        creationDisposition == OPEN_EXISTING) {
+        UniqueFd folder = OpenFolder(path);
+        if (folder.Valid())
+            return RegisterHandle(std::make_unique<FileObject>(std::move(folder), 0, path.host));
+        if (GetLastError() != ERROR_DIRECTORY)
+            return INVALID_HANDLE_VALUE;
+        // A file: opened as one.
+    }
     UniqueFd fd = OpenFile(path, desiredAccess, shareMode, creationDisposition);
     if (!fd.Valid())
         return INVALID_HANDLE_VALUE;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/syscall.h>
@@ -71,6 +72,16 @@ constexpr Syscalls kHostCalls = {
     .inotify_init1 = ::inotify_init1,
     .inotify_add_watch = ::inotify_add_watch,
     .inotify_rm_watch = ::inotify_rm_watch,
+    .openat = [](int dir, const char* path, int flags,
+                 mode_t mode) { return ::openat(dir, path, flags, mode); },
+    .openat2 =
+        [](int dir, const char* path, const open_how* how, size_t size) {
+            return static_cast<int>(::syscall(SYS_openat2, dir, path, how, size));
+        },
+    .mkdirat = ::mkdirat,
+    .renameat2 = ::renameat2,
+    .unlinkat = ::unlinkat,
+    .fchown = ::fchown,
 };
 
 Syscalls& LiveTable()
@@ -196,7 +207,26 @@ constexpr NamedEntry kEntries[] = {
     {"inotify_init1", &Install<&Syscalls::inotify_init1>},
     {"inotify_add_watch", &Install<&Syscalls::inotify_add_watch>},
     {"inotify_rm_watch", &Install<&Syscalls::inotify_rm_watch>},
+    {"openat", &Install<&Syscalls::openat>},
+    {"openat2", &Install<&Syscalls::openat2>},
+    {"mkdirat", &Install<&Syscalls::mkdirat>},
+    {"renameat2", &Install<&Syscalls::renameat2>},
+    {"unlinkat", &Install<&Syscalls::unlinkat>},
+    {"fchown", &Install<&Syscalls::fchown>},
 };
+
+// A descriptor 0-2 (a standard stream was closed) moved out of its way.
+int AboveStandardStreams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const Syscalls& sys = Sys();
+    int moved = sys.fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    int error = errno;
+    sys.close(fd);
+    errno = error;
+    return moved;
+}
 
 } // namespace
 
@@ -211,15 +241,23 @@ const Syscalls& Sys()
 int RobustOpen(const char* path, int flags, mode_t mode)
 {
     const Syscalls& sys = Sys();
-    int fd = RetryOnInterrupt([&] { return sys.open(path, flags | O_CLOEXEC, mode); });
-    if (fd < 0 || fd > STDERR_FILENO)
-        return fd;
-    // A standard stream was closed: move the file out of its way.
-    int moved = sys.fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    int error = errno;
-    sys.close(fd);
-    errno = error;
-    return moved;
+    return AboveStandardStreams(
+        RetryOnInterrupt([&] { return sys.open(path, flags | O_CLOEXEC, mode); }));
+}
+
+int RobustOpenAt(int dir, const char* path, int flags, mode_t mode)
+{
+    const Syscalls& sys = Sys();
+    return AboveStandardStreams(
+        RetryOnInterrupt([&] { return sys.openat(dir, path, flags | O_CLOEXEC, mode); }));
+}
+
+int RobustOpenAt2(int dir, const char* path, open_how how)
+{
+    const Syscalls& sys = Sys();
+    how.flags |= O_CLOEXEC;
+    return AboveStandardStreams(
+        RetryOnInterrupt([&] { return sys.openat2(dir, path, &how, sizeof how); }));
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -76,6 +77,13 @@ struct Syscalls {
     int (*inotify_init1)(int flags);
     int (*inotify_add_watch)(int queue, const char* path, uint32_t mask);
     int (*inotify_rm_watch)(int queue, int watch);
+    // Calls relative to an open folder (openat2 is the system call).
+    int (*openat)(int dir, const char* path, int flags, mode_t mode);
+    int (*openat2)(int dir, const char* path, const open_how* how, size_t size);
+    int (*mkdirat)(int dir, const char* path, mode_t mode);
+    int (*renameat2)(int fromDir, const char* from, int toDir, const char* to, unsigned int flags);
+    int (*unlinkat)(int dir, const char* path, int flags);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
 };
 
 // The live table.
@@ -96,6 +104,10 @@ auto RetryOnInterrupt(Call call)
 // never a descriptor 0-2 (a process started with a standard stream closed
 // must not write file data to it by accident).
 int RobustOpen(const char* path, int flags, mode_t mode = 0);
+// The same for a path relative to the open folder `dir` (openat), and for
+// openat2 with its resolution flags.
+int RobustOpenAt(int dir, const char* path, int flags, mode_t mode = 0);
+int RobustOpenAt2(int dir, const char* path, open_how how);
 
 // Test-only: makes the nth next call (1 = the very next) of the entry named
 // `call` ("open", "write", "rename", ...) fail with `error`, leaving every
