@@ -261,11 +261,20 @@ void LocalUpdateServer::Rescan()
 void LocalUpdateServer::SetRules(std::string_view json)
 {
     WriteAtomically(m_state / "rules.json", json);
+    CloseIdleConnections();
 }
 
 void LocalUpdateServer::ClearRules()
 {
     fs::remove(m_state / "rules.json");
+    CloseIdleConnections();
+}
+
+void LocalUpdateServer::CloseIdleConnections()
+{
+    std::string answer = ControlRequest(m_port, "GET /close-idle HTTP/1.0\r\n\r\n");
+    if (answer.rfind("HTTP/1.1 200 ", 0) != 0)
+        throw std::runtime_error("the update server refused to close its tunnels: " + answer);
 }
 
 std::vector<LoggedRequest> LocalUpdateServer::ReadLog(bool connects) const

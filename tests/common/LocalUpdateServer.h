@@ -11,7 +11,9 @@
 //
 // The server is an HTTPS proxy on a loopback port that answers CONNECT for
 // its host names and serves them itself, with a certificate from a CA made
-// for the run (CaPath()). Rules: see tests/server/server_rules.py.
+// for the run (CaPath()). A tunnel serves further requests while the client
+// asks to keep it; each CONNECT and request names its tunnel (`connection`).
+// Rules: see tests/server/server_rules.py.
 // Destruction stops the child (SIGTERM, then SIGKILL) and removes the folder.
 #pragma once
 
@@ -73,9 +75,15 @@ public:
     // ProductDir() or ExtrasDir() directly). Every request also re-reads them.
     void Rescan();
 
-    // Replaces the rules (a JSON list of rules), atomically; counts start afresh.
+    // Replaces the rules (a JSON list of rules), atomically; counts start
+    // afresh. Both end the kept tunnels that wait for a next request, so that
+    // the next request meets the new rules on a new connection ("connect"
+    // rules included).
     void SetRules(std::string_view json);
     void ClearRules();
+    // Ends the kept tunnels that wait for a next request (the client finds
+    // its kept connection closed by the server).
+    void CloseIdleConnections();
 
     // The requests made inside tunnels, in order (CONNECTs left out).
     std::vector<LoggedRequest> Requests() const;

@@ -34,6 +34,7 @@ LoggedRequest ReadEntry(const JsonValue& entry)
     request.headers = ReadPairs(entry.Find("headers"));
     request.status = static_cast<int>(entry.Number("status"));
     request.rule = entry.Text("rule");
+    request.connection = static_cast<int>(entry.Number("connection"));
     request.body = DecodeBase64(entry.Text("body_b64"));
     request.fields = ReadPairs(entry.Find("fields"));
     request.kind = entry.Text("kind");

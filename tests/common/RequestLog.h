@@ -24,6 +24,7 @@ struct LoggedRequest {
     // The applied rule's action ("truncate", ...; "cert:expired" for a
     // CONNECT), or empty.
     std::string rule;
+    int connection = 0;    // the tunnel, numbered from 1 in the order of the CONNECTs
 
     // Requests inside a tunnel only:
     std::string body;                   // the raw form bytes

@@ -27,6 +27,11 @@ A rule:
     reset        send "after" bytes of the body (default half), then reset
     raw          send the exact bytes of "base64" (or "text") as the whole answer,
                  status line and head included, then close
+    hangup       read the request, answer nothing and close at once; with
+                 "reset": true, reset the connection instead
+    close        answer as usual, then close the tunnel although the answer
+                 said that it stays open (a server that drops a kept
+                 connection between requests)
     endless      answer 200 with no length and a body that never ends: "base64"
                  (or "text") once, then "fill" (default "x") again and again,
                  for at most "seconds" (default 300)
@@ -44,7 +49,7 @@ import threading
 
 ACTIONS = ("status", "body", "redirect", "empty", "truncate", "corrupt",
            "wrong_md5gz", "zlib", "stall", "reset", "cert", "raw", "endless", "drip",
-           "trailer")
+           "trailer", "hangup", "close")
 KINDS = ("version", "name", "md5", "any", "connect")
 CERTS = ("wrong_host", "untrusted", "expired")
 

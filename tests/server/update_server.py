@@ -5,7 +5,7 @@ host itself.
 It listens on a loopback port. A client sends "CONNECT <host>:443" for one of
 the served host names (others get 403), then speaks TLS to the server, which
 presents a certificate signed by the run's CA (<state>/ca.pem). Inside the
-tunnel every exchange is one POST of the login form to "/":
+tunnel every exchange is a POST of the login form to "/":
 
     login=..&motdepasse=..&logiciel=..&fichier=version.xml     the version list
     ...&fichier=%3FNAME&dossier=FOLDER                         one file's entry
@@ -18,13 +18,24 @@ State folder:
                     the answer: seq, time, method, path, version, headers
                     ([[name, value], ...] as sent), host (of the tunnel),
                     status, rule (the action applied, "cert:KIND" for a
-                    CONNECT, or null); for a request inside a tunnel also
+                    CONNECT, or null), connection (the tunnel's number,
+                    counted from 1 in the order of the CONNECTs); for a
+                    request inside a tunnel also
                     body_b64 (the raw body), fields (the decoded form),
                     kind ("version", "name", "md5", "invalid"), value
                     (fichier without its "?"), dossier (or null),
                     answer_size, answer_b64 unless the answer is a file, and
                     tls_resumed (the client resumed an earlier TLS session)
     gzip/           cached gzip bodies (unless --cache names another folder)
+
+A tunnel serves one request after another while the client asks to keep it
+(HTTP/1.1 without "Connection: close", HTTP/1.0 with "Connection:
+keep-alive") and the answer ends cleanly; it is closed after an answer of a
+misbehaving rule, after the client's last request, and after 60 idle seconds.
+
+A plain "GET /close-idle" on the port ends every kept tunnel that waits for its
+next request (so that new rules, "connect" ones too, meet new connections) and
+answers 200 once they are closed.
 
 A plain "GET /rescan" on the port (no tunnel) re-reads the published folders
 at once and answers 200 when done: publishing a big file then asking for a
@@ -127,6 +138,15 @@ class Answer:
         self.endless = None       # (first bytes, fill, seconds) of a body without end
         self.drip = None          # seconds between the body's bytes
         self.file = None          # the PublishedFile of a content answer
+        self.hangup = False       # close at once, answering nothing
+        self.close = False        # close after the answer, even when it says keep-alive
+
+    def ends_cleanly(self):
+        """The whole answer goes out as announced, so the tunnel can serve
+        another request."""
+        return (self.raw is None and self.endless is None and not self.stall
+                and self.send_limit is None and not self.reset and not self.hangup
+                and not self.close)
 
 
 def _text_answer(status, text):
@@ -159,6 +179,18 @@ def parse_form(body):
     return fields
 
 
+def wants_keep_alive(version, headers):
+    """Whether the request asks to keep its connection: HTTP/1.1 unless it
+    says "close", HTTP/1.0 only when it says "keep-alive"."""
+    tokens = set()
+    for name, value in headers:
+        if name.strip().lower() == "connection":
+            tokens.update(t.strip().lower() for t in value.split(","))
+    if version == "HTTP/1.1":
+        return "close" not in tokens
+    return version == "HTTP/1.0" and "keep-alive" in tokens and "close" not in tokens
+
+
 def selector_of(fields):
     """(kind, value): kind "version", "name", "md5" or "invalid"."""
     fichier = dict(fields).get("fichier")
@@ -188,6 +220,9 @@ class UpdateServer(socketserver.ThreadingTCPServer):
         self._log_path = os.path.join(self.state, "requests.jsonl")
         self._log_lock = threading.Lock()
         self._sequence = 0
+        self._connections = 0
+        self._idle_lock = threading.Lock()
+        self._idle = set()        # kept tunnels waiting for their next request
         self.catalog.refresh()
 
     def log(self, entry):
@@ -196,6 +231,30 @@ class UpdateServer(socketserver.ThreadingTCPServer):
             entry = {"seq": self._sequence, "time": round(time.time(), 3), **entry}
             with open(self._log_path, "a", encoding="ascii") as f:
                 f.write(json.dumps(entry) + "\n")
+
+    def next_connection(self):
+        with self._log_lock:
+            self._connections += 1
+            return self._connections
+
+    def set_idle(self, sock, idle):
+        with self._idle_lock:
+            if idle:
+                self._idle.add(sock)
+            else:
+                self._idle.discard(sock)
+
+    def close_idle(self):
+        """Ends every kept tunnel that waits for its next request."""
+        with self._idle_lock:
+            idle, self._idle = self._idle, set()
+        for tls in idle:
+            try:
+                # The socket's own shutdown: the TLS layer is in use by the
+                # tunnel's thread, which then reads the end.
+                socket.socket.shutdown(tls, socket.SHUT_RDWR)
+            except OSError:
+                pass
 
     def take_rule(self, kind, value):
         """The rule for a request, or ("error", text) when the rules file is bad."""
@@ -210,6 +269,9 @@ class ProxyHandler(socketserver.BaseRequestHandler):
     def handle(self):
         sock = self.request
         sock.settimeout(60)
+        # A kept tunnel answers in several writes (head, body): without this
+        # the second waits for the client's delayed acknowledgement.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             head = self._read_head(sock)
         except (OSError, ValueError):
@@ -218,8 +280,11 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         host, _, port = target.rpartition(":")
         entry = {"method": method, "path": target, "version": version,
                  "headers": headers, "host": host}
-        if method in ("GET", "POST") and target == "/rescan":
-            self.server.catalog.refresh()
+        if method in ("GET", "POST") and target in ("/rescan", "/close-idle"):
+            if target == "/rescan":
+                self.server.catalog.refresh()
+            else:
+                self.server.close_idle()
             sock.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"
                          b"Connection: close\r\n\r\n")
             return
@@ -236,7 +301,8 @@ class ProxyHandler(socketserver.BaseRequestHandler):
                          b"Connection: close\r\n\r\n")
             return
         rule, _ = self.server.take_rule("connect", host)
-        entry.update(status=200, rule=rule and "cert:" + rule["cert"])
+        connection = self.server.next_connection()
+        entry.update(status=200, rule=rule and "cert:" + rule["cert"], connection=connection)
         self.server.log(entry)
         sock.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
         context = self.server.certificates.context(rule["cert"] if rule else "good")
@@ -245,7 +311,21 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         except OSError:
             return            # the client refused the certificate
         try:
-            self._serve_request(tls, host)
+            first = True
+            while True:
+                # Only a kept tunnel counts as idle: the first request is
+                # on its way already.
+                if not first:
+                    self.server.set_idle(tls, True)
+                try:
+                    head = self._read_head(tls)
+                except ValueError:
+                    return    # no further request
+                finally:
+                    self.server.set_idle(tls, False)
+                first = False
+                if not self._serve_request(tls, host, connection, head):
+                    return
         except (OSError, ValueError):
             pass              # the client went away
         finally:
@@ -285,11 +365,9 @@ class ProxyHandler(socketserver.BaseRequestHandler):
 
     # -- one request -----------------------------------------------------
 
-    def _serve_request(self, tls, host):
-        try:
-            method, path, version, headers = self._read_head(tls)
-        except ValueError:
-            return
+    def _serve_request(self, tls, host, connection, head):
+        """Answers one request; True when the tunnel stays open for another."""
+        method, path, version, headers = head
         fields = {name.lower(): value for name, value in headers}
         if fields.get("expect", "").lower() == "100-continue":
             tls.sendall(b"HTTP/1.1 100 Continue\r\n\r\n")
@@ -297,7 +375,7 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         length = fields.get("content-length")
         if length is not None:
             if not length.isdigit() or int(length) > MAX_BODY:
-                return
+                return False
             body = self._read_body(tls, int(length))
 
         form = parse_form(body) if body else []
@@ -309,9 +387,12 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             answer = _text_answer(500, error)
         else:
             answer = self._answer(method, path, length, form, kind, value, rule)
+        wanted = wants_keep_alive(version, headers)
+        keep = wanted and answer.ends_cleanly()
 
         entry = {"method": method, "path": path, "version": version, "headers": headers,
-                 "host": host, "body_b64": base64.b64encode(body).decode(),
+                 "host": host, "connection": connection,
+                 "body_b64": base64.b64encode(body).decode(),
                  "fields": form, "kind": kind, "value": value,
                  "dossier": dict(form).get("dossier"),
                  "rule": rule and rule["action"], "status": answer.status,
@@ -320,7 +401,9 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         if memory is not None and len(memory) <= LOGGED_ANSWER_LIMIT:
             entry["answer_b64"] = base64.b64encode(memory).decode()
         self.server.log(entry)
-        self._send(tls, answer)
+        # A rule that closes after the answer still promises to keep it.
+        self._send(tls, answer, wanted and (keep or answer.close))
+        return keep
 
     def _answer(self, method, path, length, form, kind, value, rule):
         action = rule and rule["action"]
@@ -331,6 +414,11 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         if action == "raw":
             answer = Answer(0)
             answer.raw = _rule_bytes(rule)
+            return answer
+        if action == "hangup":
+            answer = Answer(0)
+            answer.hangup = True
+            answer.reset = bool(rule.get("reset"))
             return answer
         if action == "endless":
             answer = Answer(200, content_type="application/octet-stream")
@@ -407,6 +495,8 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             answer.stall = float(rule.get("seconds", 15))
         elif action == "drip":
             answer.drip = float(rule.get("interval", 1))
+        elif action == "close":
+            answer.close = True
         elif action == "trailer":
             # ISIZE, the last four bytes, little-endian
             if body.length >= 18:
@@ -417,7 +507,11 @@ class ProxyHandler(socketserver.BaseRequestHandler):
 
     # -- sending ---------------------------------------------------------
 
-    def _send(self, tls, answer):
+    def _send(self, tls, answer, keep_alive):
+        if answer.hangup:
+            if answer.reset:
+                tls.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            return
         if answer.raw is not None:
             tls.sendall(answer.raw)
             return
@@ -428,7 +522,7 @@ class ProxyHandler(socketserver.BaseRequestHandler):
                 "Content-Type: " + answer.content_type]
         if answer.endless is None:
             head.append("Content-Length: %d" % answer.body.length)
-        head.append("Connection: close")
+        head.append("Connection: keep-alive" if keep_alive else "Connection: close")
         head += ["%s: %s" % header for header in answer.headers]
         tls.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
         if answer.endless is not None:
