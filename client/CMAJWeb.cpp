@@ -114,12 +114,15 @@ bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer, int*
 {
     bool result = false;
 
-    CInternetSession session(nullptr,                        // the application's name
-                             1,                              // context
-                             INTERNET_OPEN_TYPE_PRECONFIG,   // the system's proxy settings
-                             nullptr,                        // no proxy name
-                             nullptr,                        // no bypass list
-                             0);                             // synchronous
+    if (!m_session)
+        m_session = std::make_unique<CInternetSession>(
+            nullptr,                        // the application's name
+            1,                              // context
+            INTERNET_OPEN_TYPE_PRECONFIG,   // the system's proxy settings
+            nullptr,                        // no proxy name
+            nullptr,                        // no bypass list
+            0);                             // synchronous
+    CInternetSession& session = *m_session;
     std::unique_ptr<CHttpConnection> connection(
         session.GetHttpConnection(host,                      // the update server
                                   INTERNET_FLAG_SECURE,      // HTTPS
@@ -168,9 +171,9 @@ bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer, int*
         result = true;
     }
 
+    // The session stays open: its connection serves the next request.
     connection->Close();
     request->Close();
-    session.Close();
     return result;
 }
 

@@ -6,15 +6,19 @@
 // bool and let no exception out: every failure becomes a ReportRecord handed
 // to `report`, and the answer is false (with `out` empty).
 //
-// Built by value for one update run and used only on its worker thread.
+// Built by value for one update run and used only on its worker thread. Its
+// requests share one internet session, opened by the first, so that they go
+// over the connection that the one before kept alive.
 #pragma once
 
 #include "platform/afx/afx.h"
+#include "platform/afx/afxinet.h"
 #include "support/IReportProgress.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // Takes the body of an answer block by block, in order, as it is read.
@@ -87,4 +91,6 @@ private:
     CString password;
     CString software;
     Solmere::Utilities::IReportProgress* report;
+
+    std::unique_ptr<CInternetSession> m_session;
 };

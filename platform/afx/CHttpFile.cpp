@@ -4,7 +4,10 @@
 #include "platform/afx/curl/HttpTransfer.h"
 #include "platform/win32/CodePages.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <utility>
 
 IMPLEMENT_DYNAMIC(CHttpFile, CInternetFile)
@@ -33,6 +36,23 @@ std::vector<std::string> HeaderLines(const std::string& text)
         start = end + 1;
     }
     return lines;
+}
+
+// Whether one of the lines is a header of that name (lower case).
+bool NamesHeader(const std::vector<std::string>& lines, std::string_view name)
+{
+    for (const std::string& line : lines) {
+        std::size_t colon = line.find(':');
+        std::string_view given(line.data(), colon == std::string::npos ? line.size() : colon);
+        while (!given.empty() && (given.back() == ' ' || given.back() == '\t'))
+            given.remove_suffix(1);
+        if (given.size() == name.size() &&
+            std::equal(given.begin(), given.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            }))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -68,6 +88,11 @@ BOOL CHttpFile::SendRequest(LPCWSTR headers, DWORD headersLength, LPVOID optiona
                          : static_cast<int>(headersLength);
         request.headers = HeaderLines(Utf8(std::wstring_view(headers, static_cast<std::size_t>(length))));
     }
+    // HTTP/1.1 keeps its connection unless told otherwise; HTTP/1.0 only
+    // when asked.
+    if (request.http10 && (m_dwFlags & INTERNET_FLAG_KEEP_CONNECTION) &&
+        !NamesHeader(request.headers, "connection"))
+        request.headers.push_back("Connection: Keep-Alive");
     if (optional && optionalLength)
         request.body.assign(static_cast<const char*>(optional), optionalLength);
 
@@ -76,7 +101,7 @@ BOOL CHttpFile::SendRequest(LPCWSTR headers, DWORD headersLength, LPVOID optiona
     request.sendTimeout = session.GetSendTimeout();
     request.receiveTimeout = session.GetReceiveTimeout();
 
-    m_transfer = std::make_unique<afx::HttpTransfer>(std::move(request));
+    m_transfer = std::make_unique<afx::HttpTransfer>(std::move(request), session.GetConnections());
     if (DWORD error = m_transfer->Start()) {
         m_transfer.reset();
         AfxThrowInternetException(m_dwContext, error);

@@ -1,6 +1,8 @@
 // The framework's internet session: the time-outs and the connections.
 #include "platform/afx/afxinet.h"
 
+#include "platform/afx/curl/ConnectionCache.h"
+
 IMPLEMENT_DYNAMIC(CInternetSession, CObject)
 
 namespace {
@@ -26,7 +28,9 @@ CString ApplicationName()
 CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD /*accessType*/,
                                    LPCWSTR /*proxyName*/, LPCWSTR /*proxyBypass*/,
                                    DWORD /*flags*/)
-    : m_dwContext(context), m_strAgent(agent && *agent ? CString(agent) : ApplicationName())
+    : m_dwContext(context),
+      m_strAgent(agent && *agent ? CString(agent) : ApplicationName()),
+      m_connections(std::make_shared<afx::ConnectionCache>())
 {
 }
 
@@ -61,4 +65,5 @@ CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, DWORD flags
 void CInternetSession::Close()
 {
     m_open = false;
+    m_connections->Close();
 }

@@ -1,9 +1,12 @@
 // The framework's internet classes: one HTTPS request per exchange.
 //
-// CInternetSession holds the options (time-outs); GetHttpConnection names the
-// server; OpenRequest prepares one request; SendRequest connects, sends the
-// headers and the body, and waits for the answer's status line and headers;
-// Read then streams the body as it arrives. Every failure throws a
+// CInternetSession holds the options (time-outs) and keeps the connections of
+// its requests alive for its later ones; GetHttpConnection names the server;
+// OpenRequest prepares one request; SendRequest connects (or takes a kept
+// connection), sends the headers and the body, and waits for the answer's
+// status line and headers; Read then streams the body as it arrives. A kept
+// connection that the server closed in the meantime is replaced by a new one
+// without the caller seeing it. Every failure throws a
 // CInternetException* carrying the WinINet error code. Certificate and
 // host-name checks are always on; redirects are never followed. The proxy
 // comes from https_proxy / HTTPS_PROXY / no_proxy; trust from the system's
@@ -41,6 +44,7 @@ class CHttpConnection;
 class CHttpFile;
 
 namespace afx {
+class ConnectionCache;
 class HttpTransfer;
 }
 
@@ -80,6 +84,7 @@ public:
                                        INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
                                        LPCWSTR userName = nullptr, LPCWSTR password = nullptr);
 
+    // Closes the kept connections; no connection is made afterwards.
     virtual void Close();
 
     DWORD GetConnectTimeout() const { return m_connectTimeout; }
@@ -87,10 +92,13 @@ public:
     DWORD GetReceiveTimeout() const { return m_receiveTimeout; }
     DWORD_PTR GetContext() const { return m_dwContext; }
     const CString& GetAgent() const { return m_strAgent; }
+    // The connections that the session's requests keep alive for each other.
+    const std::shared_ptr<afx::ConnectionCache>& GetConnections() const { return m_connections; }
 
 private:
     DWORD_PTR m_dwContext;
     CString m_strAgent;
+    std::shared_ptr<afx::ConnectionCache> m_connections;
     DWORD m_connectTimeout = 60000;
     DWORD m_sendTimeout = 30000;
     DWORD m_receiveTimeout = 30000;
@@ -164,7 +172,9 @@ public:
     ~CHttpFile() override;
 
     // `headers` are CR LF separated lines sent exactly as given (length in
-    // characters, or -1 / 0 to run to the NUL); `optional` is the body.
+    // characters, or -1 / 0 to run to the NUL); `optional` is the body. An
+    // HTTP/1.0 request opened with INTERNET_FLAG_KEEP_CONNECTION also asks
+    // for "Connection: Keep-Alive" unless the headers name a Connection.
     BOOL SendRequest(LPCWSTR headers = nullptr, DWORD headersLength = 0, LPVOID optional = nullptr,
                      DWORD optionalLength = 0);
     BOOL QueryInfoStatusCode(DWORD& statusCode) const;

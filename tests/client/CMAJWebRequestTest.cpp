@@ -68,6 +68,7 @@ TEST_F(CMAJWebRequestTest, VersionListIsOnePostOfTheLoginFormWithTheGivenHeaders
         {"Content-Type", "application/x-www-form-urlencoded"},
         {"Accept", "application/json"},
         {"User-Agent", "MyUpdater/1.0"},
+        {"Connection", "Keep-Alive"},   // for the requests that follow
         {"Content-Length", std::to_string(r.body.size())},
     };
     EXPECT_EQ(expected, r.headers);

@@ -1,6 +1,8 @@
-// The exchanges of a run on the wire: TLS sessions resumed from one request
-// to the next without relaxing any check, answers whose status cannot be
-// read, and a proxy that never answers.
+// The exchanges of a run on the wire: one kept connection for the requests of
+// a run, replaced without a trace when the server ends it, and judged as a new
+// one would be; TLS sessions resumed from one connection to the next without
+// relaxing any check; answers whose status cannot be read; and a proxy that
+// never answers.
 #include "client/CMAJWeb.h"
 
 #include "tests/client/DownloadFixture.h"
@@ -16,18 +18,65 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 
 namespace velk::test {
 namespace {
 
+// The headers of every request of the client, in order.
+NameValueList ClientHeaders(const LocalUpdateServer& server, const LoggedRequest& r)
+{
+    return {
+        {"Host", server.Host()},
+        {"Content-Type", "application/x-www-form-urlencoded"},
+        {"Accept", "application/json"},
+        {"User-Agent", "MyUpdater/1.0"},
+        {"Connection", "Keep-Alive"},
+        {"Content-Length", std::to_string(r.body.size())},
+    };
+}
+
+// The WinINet code of the one failure report, or 0.
+DWORD FailureCode(const RecordingReport& report)
+{
+    return report.records.size() == 1 ? report.records[0].internetError : 0;
+}
+
 class ConnectionTest : public WebFixture {};
+
+TEST_F(ConnectionTest, ARunsRequestsShareOneKeptConnection)
+{
+    m_server.Publish("a.dll", "alpha");
+    m_server.Publish("b.dll", "bravo");
+    std::string out;
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    ASSERT_TRUE(m_web.GetXMLFile(L"a.dll", out));
+    ASSERT_TRUE(m_web.GetXMLFile(L"b.dll", out));
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    EXPECT_TRUE(m_report.records.empty());
+
+    std::vector<LoggedRequest> connects = m_server.Connects();
+    ASSERT_EQ(1u, connects.size());
+    std::vector<LoggedRequest> requests = m_server.Requests();
+    ASSERT_EQ(4u, requests.size());
+    for (const LoggedRequest& r : requests) {
+        SCOPED_TRACE(r.value);
+        EXPECT_EQ(connects[0].connection, r.connection);
+        EXPECT_EQ(200, r.status);
+        EXPECT_EQ("HTTP/1.0", r.version);
+        EXPECT_EQ(ClientHeaders(m_server, r), r.headers);
+    }
+}
 
 TEST_F(ConnectionTest, ARunsLaterRequestsResumeTheTlsSessionOfItsFirst)
 {
     m_server.Publish("a.dll", "alpha");
     std::string out;
     ASSERT_TRUE(m_web.GetVersionXML(out));
+    m_server.CloseIdleConnections();
     ASSERT_TRUE(m_web.GetXMLFile(L"a.dll", out));
+    m_server.CloseIdleConnections();
     ASSERT_TRUE(m_web.GetVersionXML(out));
     EXPECT_TRUE(m_report.records.empty());
 
@@ -36,12 +85,172 @@ TEST_F(ConnectionTest, ARunsLaterRequestsResumeTheTlsSessionOfItsFirst)
     EXPECT_FALSE(requests[0].tlsResumed);
     EXPECT_TRUE(requests[1].tlsResumed);
     EXPECT_TRUE(requests[2].tlsResumed);
-    // Still one connection per request, with the same bytes as before.
+    // The server closed each kept connection: a new one for each request,
+    // with the same bytes as before.
     EXPECT_EQ(3u, m_server.Connects().size());
     for (const LoggedRequest& r : requests) {
         EXPECT_EQ("HTTP/1.0", r.version);
-        EXPECT_EQ(5u, r.headers.size());
+        EXPECT_EQ(6u, r.headers.size());
     }
+}
+
+TEST_F(ConnectionTest, AKeptConnectionThatTheServerEndsIsReplacedAndEveryRequestAnsweredOnce)
+{
+    struct Case {
+        const char* name;
+        const char* rules;
+    };
+    // The second request of each case meets the kept connection of the first.
+    const Case cases[] = {
+        {"closed after the first answer", R"([{"count": 1, "action": "close"}])"},
+        {"closed on the second request", R"([{"skip": 1, "count": 1, "action": "hangup"}])"},
+        {"reset on the second request",
+         R"([{"skip": 1, "count": 1, "action": "hangup", "reset": true}])"},
+        {"reset on the third request",
+         R"([{"skip": 2, "count": 1, "action": "hangup", "reset": true}])"},
+    };
+    const char* const names[] = {"a.dll", "b.dll", "c.dll", "d.dll"};
+    for (const char* name : names)
+        m_server.Publish(name, name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetRules(c.rules);
+        m_server.ClearLog();
+        m_report.records.clear();
+        for (const char* name : names) {
+            std::string out;
+            EXPECT_TRUE(m_web.GetXMLFile(CString(name), out)) << name;
+            EXPECT_NE(std::string::npos, out.find(std::string("<nom>") + name + "</nom>"));
+        }
+        EXPECT_TRUE(m_report.records.empty());
+
+        std::map<std::string, int> answered;
+        for (const LoggedRequest& r : m_server.Requests())
+            answered[r.value] += r.status == 200 ? 1 : 0;
+        for (const char* name : names)
+            EXPECT_EQ(1, answered[name]) << name;
+        EXPECT_EQ(2u, m_server.Connects().size());
+    }
+}
+
+TEST_F(ConnectionTest, AKeptConnectionThatFailsAgainFailsAsANewOneWould)
+{
+    struct Case {
+        const char* name;
+        const char* rules;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"hung up", R"([{"on": "name", "action": "hangup"}])",
+         ERROR_INTERNET_CONNECTION_ABORTED},
+        {"reset", R"([{"on": "name", "action": "hangup", "reset": true}])",
+         ERROR_INTERNET_CONNECTION_ABORTED},
+    };
+    m_server.Publish("a.dll", "alpha");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetRules(c.rules);
+        std::string out;
+        ASSERT_TRUE(m_web.GetVersionXML(out));   // a connection to keep
+        m_report.records.clear();
+        EXPECT_FALSE(m_web.GetXMLFile(L"a.dll", out));
+        const DWORD kept = FailureCode(m_report);
+
+        RecordingReport report;
+        CMAJWeb fresh(L"tester", L"secret", L"VELK", &report);
+        EXPECT_FALSE(fresh.GetXMLFile(L"a.dll", out));
+        EXPECT_EQ(FailureCode(report), kept);
+        EXPECT_EQ(c.error, kept);
+    }
+
+    // A proxy that has gone away since.
+    auto gone = std::make_unique<LocalUpdateServer>();
+    ScopedServerEnvironment environment(*gone);
+    std::string out;
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    gone.reset();
+    m_report.records.clear();
+    EXPECT_FALSE(m_web.GetVersionXML(out));
+    RecordingReport report;
+    CMAJWeb fresh(L"tester", L"secret", L"VELK", &report);
+    EXPECT_FALSE(fresh.GetVersionXML(out));
+    EXPECT_EQ(ERROR_INTERNET_CANNOT_CONNECT, FailureCode(report));
+    EXPECT_EQ(FailureCode(report), FailureCode(m_report));
+}
+
+TEST_F(ConnectionTest, AnAnswerOnAKeptConnectionIsJudgedAsOnANewOne)
+{
+    struct Case {
+        const char* name;
+        const char* action;
+        ReportKind kind;
+        const wchar_t* data;
+        DWORD error;
+        double seconds; // at least this long, and less than 1.5 times it
+    };
+    const Case cases[] = {
+        {"a redirect is not followed", R"("action": "redirect", "status": 302)",
+         ReportKind::ServerError, L"302", 0, 0},
+        {"a silent server times out", R"("action": "stall", "seconds": 15)",
+         ReportKind::GeneralError, L"", ERROR_INTERNET_TIMEOUT, 9.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Set before the first request, so that the kept connection stays.
+        m_server.SetRules(std::string(R"([{"on": "version", "skip": 1, )") + c.action + "}]");
+        m_server.ClearLog();
+        m_report.records.clear();
+        std::string out;
+        ASSERT_TRUE(m_web.GetVersionXML(out));
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(m_web.GetVersionXML(out));
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        ASSERT_EQ(1u, m_report.records.size());
+        EXPECT_EQ(c.kind, m_report.records[0].kind);
+        EXPECT_EQ(CString(c.data), m_report.records[0].data);
+        EXPECT_EQ(c.error, m_report.records[0].internetError);
+        EXPECT_GE(seconds, c.seconds);
+        if (c.seconds > 0) {
+            EXPECT_LT(seconds, c.seconds * 1.5);
+        }
+        // Asked once, on the kept connection.
+        std::vector<LoggedRequest> requests = m_server.Requests();
+        ASSERT_EQ(2u, requests.size());
+        EXPECT_EQ(requests[0].connection, requests[1].connection);
+    }
+}
+
+TEST_F(ConnectionTest, EachRequestGoesThroughTheProxyAndTrustOfItsMoment)
+{
+    std::string out;
+    ASSERT_TRUE(m_web.GetVersionXML(out));   // kept, through m_server
+
+    // Another proxy: the kept connection does not fit.
+    LocalUpdateServer other;
+    {
+        ScopedServerEnvironment environment(other);
+        ASSERT_TRUE(m_web.GetVersionXML(out));
+    }
+    EXPECT_EQ(1u, other.Requests().size());
+    EXPECT_EQ(1u, m_server.Requests().size());
+
+    // The same proxy, but a CA that did not sign the server: the connection
+    // made under the other CA does not serve.
+    {
+        const std::string ca = other.CaPath().string();
+        ScopedEnv trust({{"CURL_CA_BUNDLE", ca.c_str()}, {"SSL_CERT_FILE", ca.c_str()}});
+        m_report.records.clear();
+        EXPECT_FALSE(m_web.GetVersionXML(out));
+        EXPECT_EQ(ERROR_INTERNET_INVALID_CA, FailureCode(m_report));
+    }
+    EXPECT_EQ(1u, m_server.Requests().size());
+
+    m_report.records.clear();
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_EQ(2u, m_server.Requests().size());
 }
 
 TEST_F(ConnectionTest, AnUntrustedCertificateFailsEveryRequestEvenAfterAGoodSession)

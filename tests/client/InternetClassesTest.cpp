@@ -1,5 +1,6 @@
 // The framework's internet classes over HTTPS, against the local update
-// server through its proxy.
+// server through its proxy: the headers sent, the body as it arrives, and the
+// connections that a session keeps for its own requests.
 #include "platform/afx/afxinet.h"
 
 #include "support/Md5.h"
@@ -8,10 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace velk::test {
 namespace {
+
+// The sockets open in this process (connections, and the wake-up pairs of
+// libcurl's handles).
+std::size_t OpenSockets()
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string().rfind("socket:", 0) == 0)
+            ++count;
+    }
+    return count;
+}
 
 class InternetClassesTest : public ::testing::Test {
 protected:
@@ -22,6 +37,37 @@ protected:
                                                    INTERNET_FLAG_SECURE, 443));
         return std::unique_ptr<CHttpFile>(
             m_connection->OpenRequest(L"POST", L"", nullptr, 1, nullptr, version, 0x84C00200));
+    }
+
+    // A version-list request of the session, sent; its answer unread.
+    static std::unique_ptr<CHttpFile> SendVersionRequest(CInternetSession& session,
+                                                         const CString& host)
+    {
+        std::unique_ptr<CHttpConnection> connection(
+            session.GetHttpConnection(host, INTERNET_FLAG_SECURE, 443));
+        std::unique_ptr<CHttpFile> file(
+            connection->OpenRequest(L"POST", L"", nullptr, 1, nullptr, nullptr, 0x84C00200));
+        std::string body = kLoginForm + "&fichier=version.xml";
+        file->SendRequest(nullptr, 0, body.data(), static_cast<DWORD>(body.size()));
+        return file;
+    }
+
+    static std::string ReadAll(CHttpFile& file)
+    {
+        std::string answer;
+        char buffer[1024];
+        while (UINT n = file.Read(buffer, sizeof buffer))
+            answer.append(buffer, n);
+        return answer;
+    }
+
+    // The tunnel that each logged request came through, in order.
+    std::vector<int> RequestConnections() const
+    {
+        std::vector<int> connections;
+        for (const LoggedRequest& r : m_server.Requests())
+            connections.push_back(r.connection);
+        return connections;
     }
 
     LocalUpdateServer m_server;
@@ -50,6 +96,75 @@ TEST_F(InternetClassesTest, OnlyTheGivenHeadersAreSent)
         {"Content-Length", std::to_string(body.size())},
     };
     EXPECT_EQ(expected, requests[0].headers);
+}
+
+TEST_F(InternetClassesTest, ASessionsRequestsShareItsKeptConnectionAndNoOtherSessions)
+{
+    m_server.Publish("a.dll", "alpha");
+    const std::string list = ReadAll(*SendVersionRequest(m_session, m_host));
+    EXPECT_NE(std::string::npos, list.find("<nom>a.dll</nom>"));
+    EXPECT_EQ(list, ReadAll(*SendVersionRequest(m_session, m_host)));
+    {
+        CInternetSession other;
+        EXPECT_EQ(list, ReadAll(*SendVersionRequest(other, m_host)));
+        EXPECT_EQ(list, ReadAll(*SendVersionRequest(other, m_host)));
+        EXPECT_EQ(list, ReadAll(*SendVersionRequest(m_session, m_host)));
+    }
+    // A session made after the other ended does not get its connection.
+    CInternetSession later;
+    EXPECT_EQ(list, ReadAll(*SendVersionRequest(later, m_host)));
+    EXPECT_EQ((std::vector<int>{1, 1, 2, 2, 1, 3}), RequestConnections());
+}
+
+TEST_F(InternetClassesTest, RequestsOpenAtTheSameTimeHaveConnectionsOfTheirOwn)
+{
+    m_server.Publish("a.dll", "alpha");
+    std::unique_ptr<CHttpFile> first = SendVersionRequest(m_session, m_host);
+    std::unique_ptr<CHttpFile> second = SendVersionRequest(m_session, m_host);
+    const std::string list = ReadAll(*second);
+    EXPECT_NE(std::string::npos, list.find("<nom>a.dll</nom>"));
+    EXPECT_EQ(list, ReadAll(*first));
+    first.reset();
+    second.reset();
+    // Both are kept for what comes next.
+    std::unique_ptr<CHttpFile> third = SendVersionRequest(m_session, m_host);
+    std::unique_ptr<CHttpFile> fourth = SendVersionRequest(m_session, m_host);
+    EXPECT_EQ(list, ReadAll(*third));
+    EXPECT_EQ(list, ReadAll(*fourth));
+
+    std::vector<int> connections = RequestConnections();
+    ASSERT_EQ(4u, connections.size());
+    EXPECT_NE(connections[0], connections[1]);
+    EXPECT_EQ(2u, m_server.Connects().size());
+}
+
+TEST_F(InternetClassesTest, AnEndedSessionClosesItsKeptConnections)
+{
+    const std::size_t before = OpenSockets();
+    {
+        CInternetSession session;
+        ReadAll(*SendVersionRequest(session, m_host));
+        EXPECT_LT(before, OpenSockets());
+    }
+    EXPECT_EQ(before, OpenSockets());
+
+    ReadAll(*SendVersionRequest(m_session, m_host));
+    std::unique_ptr<CHttpFile> open = SendVersionRequest(m_session, m_host);
+    m_session.Close();
+    EXPECT_LT(before, OpenSockets());
+    // The request already open still reads its answer, and then its
+    // connection is closed too.
+    EXPECT_FALSE(ReadAll(*open).empty());
+    open.reset();
+    EXPECT_EQ(before, OpenSockets());
+    DWORD error = 0;
+    try {
+        m_session.GetHttpConnection(m_host, INTERNET_FLAG_SECURE, 443);
+    } catch (CInternetException* exception) {
+        error = exception->m_dwError;
+        exception->Delete();
+    }
+    EXPECT_NE(0u, error);
 }
 
 TEST_F(InternetClassesTest, ReadHandsOutTheBodyAsItArrivesThenTheAbort)

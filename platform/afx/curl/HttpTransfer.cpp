@@ -1,6 +1,8 @@
 // One HTTP exchange over libcurl's multi interface, pumped by its reader.
 #include "platform/afx/curl/HttpTransfer.h"
 
+#include "platform/afx/curl/ConnectionCache.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -53,8 +55,9 @@ void InitializeCurlOnce()
 
 // The TLS sessions of the process. A transfer may resume a session that an
 // earlier one made with the same server, as the platform's secure channel
-// keeps its sessions for the process; connections are never shared, and a
-// resumed session is only ever offered under the same verification settings.
+// keeps its sessions for the process; connections are kept only by their own
+// internet session, and a resumed session is only ever offered under the same
+// verification settings.
 class SessionCache {
 public:
     SessionCache() : m_share(curl_share_init())
@@ -94,41 +97,6 @@ CURLSH* SharedSessions()
     static SessionCache* cache = new SessionCache;
     return cache->Share();
 }
-
-// Multi handles that no transfer uses, kept for the next transfers of the
-// thread: a handle keeps the certificate store that it built from the CA
-// bundle, which would otherwise be read and parsed again for every request.
-// Each transfer has a handle to itself while it lives.
-class IdleMultiHandles {
-public:
-    ~IdleMultiHandles()
-    {
-        for (CURLM* multi : m_handles)
-            curl_multi_cleanup(multi);
-    }
-
-    CURLM* Take()
-    {
-        if (m_handles.empty())
-            return curl_multi_init();
-        CURLM* multi = m_handles.back();
-        m_handles.pop_back();
-        return multi;
-    }
-
-    void Give(CURLM* multi)
-    {
-        if (m_handles.size() < 4)
-            m_handles.push_back(multi);
-        else
-            curl_multi_cleanup(multi);
-    }
-
-private:
-    std::vector<CURLM*> m_handles;
-};
-
-thread_local IdleMultiHandles idleMultiHandles;
 
 const char* Environment(const char* name)
 {
@@ -179,7 +147,10 @@ DWORD CertificateError(long verifyResult)
 // HttpTransfer::Impl
 // ---------------------------------------------------------------------------
 struct HttpTransfer::Impl {
-    explicit Impl(HttpRequest r) : request(std::move(r)) {}
+    Impl(HttpRequest r, std::shared_ptr<ConnectionCache> c)
+        : request(std::move(r)), connections(std::move(c))
+    {
+    }
     ~Impl();
 
     void Setup();
@@ -201,8 +172,10 @@ struct HttpTransfer::Impl {
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     static int OnProgress(void* self, curl_off_t downTotal, curl_off_t downNow,
                           curl_off_t upTotal, curl_off_t upNow);
+    static int OnConnected(void* self, char*, char*, int, int);
 
     HttpRequest request;
+    std::shared_ptr<ConnectionCache> connections;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -236,7 +209,7 @@ HttpTransfer::Impl::~Impl()
     if (easy)
         curl_easy_cleanup(easy);
     if (multi)
-        idleMultiHandles.Give(multi);
+        connections->Give(multi);
     curl_slist_free_all(headerList);
 }
 
@@ -244,7 +217,7 @@ void HttpTransfer::Impl::Setup()
 {
     InitializeCurlOnce();
     easy = curl_easy_init();
-    multi = idleMultiHandles.Take();
+    multi = connections->Take();
     if (!easy || !multi) {
         done = true;
         result = CURLE_OUT_OF_MEMORY;
@@ -276,8 +249,6 @@ void HttpTransfer::Impl::Setup()
                      request.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headerList);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -316,6 +287,8 @@ void HttpTransfer::Impl::Setup()
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Impl::OnConnected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
 
     Touch();
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
@@ -379,6 +352,16 @@ int HttpTransfer::Impl::OnProgress(void* self, curl_off_t, curl_off_t downNow, c
     return 0;
 }
 
+int HttpTransfer::Impl::OnConnected(void* self, char*, char*, int, int)
+{
+    // Connected (or a kept connection taken), tunnelled and TLS done; the
+    // request goes out next.
+    Impl& impl = *static_cast<Impl*>(self);
+    impl.connected = true;
+    impl.Touch();
+    return CURL_PREREQFUNC_OK;
+}
+
 void HttpTransfer::Impl::Perform()
 {
     int running = 0;
@@ -401,16 +384,8 @@ DWORD HttpTransfer::Impl::IdleTimeout()
 {
     if (paused || done)
         return 0;
-    if (!connected) {
-        // Until then libcurl's connect time-out governs.
-        curl_off_t ready = 0;
-        curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &ready);
-        if (ready <= 0)
-            return 0;
-        connected = true;
-        Touch();
-        return 0;
-    }
+    if (!connected)
+        return 0;   // until then libcurl's connect time-out governs
     DWORD limit = (!uploaded && !received) ? request.sendTimeout : request.receiveTimeout;
     if (limit == 0 || limit == 0xFFFFFFFF)
         return 0;
@@ -436,7 +411,7 @@ DWORD HttpTransfer::Impl::SlowTransfer(Clock::duration waited)
 long HttpTransfer::Impl::PollBudgetMs() const
 {
     if (!connected)
-        return 100;   // look again soon whether the connection is up
+        return kLongestPollMs;   // libcurl wakes the poll for its connect time-out
     DWORD limit = (!uploaded && !received) ? request.sendTimeout : request.receiveTimeout;
     if (limit == 0 || limit == 0xFFFFFFFF)
         return kLongestPollMs;
@@ -535,7 +510,8 @@ DWORD HttpTransfer::Impl::MapError(CURLcode code) const
 // ---------------------------------------------------------------------------
 // HttpTransfer
 // ---------------------------------------------------------------------------
-HttpTransfer::HttpTransfer(HttpRequest request) : m_impl(std::make_unique<Impl>(std::move(request)))
+HttpTransfer::HttpTransfer(HttpRequest request, std::shared_ptr<ConnectionCache> connections)
+    : m_impl(std::make_unique<Impl>(std::move(request), std::move(connections)))
 {
 }
 
@@ -553,9 +529,7 @@ DWORD HttpTransfer::Start()
     // The request went out and the server answered, but not with an HTTP
     // status line ("HTTP/1.1 abc", a bare body): an answer whose status
     // cannot be read.
-    curl_off_t connectedAt = 0;
-    curl_easy_getinfo(impl.easy, CURLINFO_PRETRANSFER_TIME_T, &connectedAt);
-    if (!impl.abortCode && connectedAt > 0 &&
+    if (!impl.abortCode && impl.connected &&
         (impl.result == CURLE_UNSUPPORTED_PROTOCOL || impl.result == CURLE_WEIRD_SERVER_REPLY)) {
         impl.statusUnreadable = true;
         return 0;

@@ -5,7 +5,9 @@
 // the body through it. Nothing runs in the background: every network wait
 // happens inside Start or Read, on the caller's thread.
 //
-// One fresh connection per transfer (never reused), no redirect followed,
+// The connection comes from the session's cache: a kept connection that fits
+// the request (same server, proxy and TLS settings), else a new one, which
+// the cache keeps afterwards when the answer allows it. No redirect followed,
 // certificate and host checks always on. The proxy is libcurl's reading of
 // https_proxy / HTTPS_PROXY / no_proxy; the trusted bundle is the one named by
 // CURL_CA_BUNDLE, else SSL_CERT_FILE, else the system's store.
@@ -34,9 +36,11 @@ struct HttpRequest {
     DWORD receiveTimeout = 30000;      // ms without a byte received while waiting
 };
 
+class ConnectionCache;
+
 class HttpTransfer {
 public:
-    explicit HttpTransfer(HttpRequest request);
+    HttpTransfer(HttpRequest request, std::shared_ptr<ConnectionCache> connections);
     ~HttpTransfer();
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
