@@ -1,8 +1,8 @@
 // The exchanges of a run on the wire: one kept connection for the requests of
 // a run, replaced without a trace when the server ends it, and judged as a new
 // one would be; TLS sessions resumed from one connection to the next without
-// relaxing any check; answers whose status cannot be read; and a proxy that
-// never answers.
+// relaxing any check; answers whose status cannot be read or whose head is
+// too long; and a proxy that never answers.
 #include "client/CMAJWeb.h"
 
 #include "tests/client/DownloadFixture.h"
@@ -302,6 +302,48 @@ TEST_F(ConnectionTest, AnAnswerWhoseStatusCannotBeReadIsAServerError)
     ASSERT_EQ(1u, m_report.records.size());
     EXPECT_EQ(ReportKind::GeneralError, m_report.records[0].kind);
     EXPECT_EQ(ERROR_INTERNET_CONNECTION_ABORTED, m_report.records[0].internetError);
+}
+
+TEST_F(ConnectionTest, AnOverlongHeadIsAnInvalidServerAnswer)
+{
+    struct Case {
+        const char* name;
+        int lines;
+        std::size_t length; // of each header's value
+        DWORD error;        // 0: the answer is read
+    };
+    const Case cases[] = {
+        {"a long line", 1, 90 * 1024, 0},
+        {"a line over 100 KB", 1, 150 * 1024, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"a line of 1 MB", 1, 1024 * 1024, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"long lines, 180 KB in all", 2, 90 * 1024, 0},
+        {"long lines over 300 KB in all", 4, 90 * 1024, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"long lines, 240 KB in all", 3, 80 * 1024, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string raw = "HTTP/1.1 200 OK\r\n";
+        for (int i = 0; i < c.lines; ++i)
+            raw += "X-Long-" + std::to_string(i) + ": " + std::string(c.length, 'x') + "\r\n";
+        raw += "Content-Length: 6\r\n\r\n<VUZ/>";
+        m_server.SetRules(R"([{"action": "raw", "base64": ")" + Base64(raw) + R"("}])");
+        m_report.records.clear();
+        std::string out;
+        EXPECT_EQ(c.error == 0, m_web.GetVersionXML(out));
+        if (c.error == 0) {
+            EXPECT_EQ("<VUZ/>", out);
+            EXPECT_TRUE(m_report.records.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, m_report.records.size());
+        const ReceivedRecord& r = m_report.records[0];
+        EXPECT_EQ(ReportKind::GeneralError, r.kind);
+        EXPECT_EQ(c.error, r.internetError);
+        wchar_t text[1024] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                       c.error, 0, text, 1024, nullptr);
+        EXPECT_EQ(CString(text), r.message);
+    }
 }
 
 TEST_F(ConnectionTest, AProxyThatNeverAnswersTheTunnelTimesOutAtTheConnectTimeOut)

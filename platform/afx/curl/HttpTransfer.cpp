@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -47,10 +48,61 @@ constexpr long kLongestPollMs = 1000;
 constexpr auto kSlowWindow = std::chrono::seconds(60);
 constexpr std::uint64_t kSlowWindowBytes = 60 * 1024;
 
+// The most bytes that the heads of one answer may take. libcurl refuses a
+// head of more than 300 KB as a failed receive, which would read as a broken
+// connection: with at most 100 KB a line, a head still below this limit
+// before a line cannot pass libcurl's after it, so this refusal comes first.
+constexpr std::uint64_t kLargestHead = 192 * 1024;
+
+// Allocations of libcurl that failed, in the whole process. libcurl answers
+// "out of memory" both when one fails and when it refuses a head line over
+// its limit (100 KB): without a failed allocation, it is the server's answer
+// that could not be taken.
+std::atomic<std::uint64_t> failedAllocations{0};
+
+void* Counted(void* block, std::size_t size)
+{
+    if (!block && size != 0)
+        failedAllocations.fetch_add(1, std::memory_order_relaxed);
+    return block;
+}
+
+void* CurlMalloc(std::size_t size)
+{
+    return Counted(std::malloc(size), size);
+}
+
+void CurlFree(void* block)
+{
+    std::free(block);
+}
+
+void* CurlRealloc(void* block, std::size_t size)
+{
+    return Counted(std::realloc(block, size), size);
+}
+
+char* CurlStrdup(const char* text)
+{
+    std::size_t size = std::strlen(text) + 1;
+    auto* copy = static_cast<char*>(Counted(std::malloc(size), size));
+    if (copy)
+        std::memcpy(copy, text, size);
+    return copy;
+}
+
+void* CurlCalloc(std::size_t count, std::size_t size)
+{
+    return Counted(std::calloc(count, size), count * size);
+}
+
 void InitializeCurlOnce()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &CurlMalloc, &CurlFree, &CurlRealloc,
+                             &CurlStrdup, &CurlCalloc);
+    });
 }
 
 // The TLS sessions of the process. A transfer may resume a session that an
@@ -196,6 +248,7 @@ struct HttpTransfer::Impl {
     Clock::time_point lastActivity;
     curl_off_t lastUp = 0;
     curl_off_t lastDown = 0;
+    std::uint64_t allocationFailuresBefore = 0; // failedAllocations when the transfer began
     std::uint64_t headBytes = 0;        // bytes of the answer's heads taken
     std::uint64_t bodyBytes = 0;        // bytes of the answer's body taken
     Clock::duration windowWaited{};     // waiting time in the current window
@@ -216,6 +269,7 @@ HttpTransfer::Impl::~Impl()
 void HttpTransfer::Impl::Setup()
 {
     InitializeCurlOnce();
+    allocationFailuresBefore = failedAllocations.load(std::memory_order_relaxed);
     easy = curl_easy_init();
     multi = connections->Take();
     if (!easy || !multi) {
@@ -326,6 +380,10 @@ std::size_t HttpTransfer::Impl::OnHeader(char* data, std::size_t size, std::size
     impl.Touch();
     impl.received = true;
     impl.headBytes += length;
+    if (impl.headBytes > kLargestHead) {
+        impl.abortCode = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        return 0;   // ends the transfer
+    }
     bool blankLine = (length == 2 && data[0] == '\r' && data[1] == '\n') ||
                      (length == 1 && data[0] == '\n');
     if (blankLine) {
@@ -501,7 +559,9 @@ DWORD HttpTransfer::Impl::MapError(CURLcode code) const
     case CURLE_UNSUPPORTED_PROTOCOL:
         return ERROR_INTERNET_INVALID_URL;
     case CURLE_OUT_OF_MEMORY:
-        return ERROR_NOT_ENOUGH_MEMORY;
+        return failedAllocations.load(std::memory_order_relaxed) != allocationFailuresBefore
+                   ? ERROR_NOT_ENOUGH_MEMORY
+                   : ERROR_HTTP_INVALID_SERVER_RESPONSE;
     default:
         return ERROR_INTERNET_INTERNAL_ERROR;
     }
