@@ -15,10 +15,10 @@ bool GunzipString(const std::string& in, std::string& out)
     if (in.size() > kLargestGunzipSize)
         return false;
 
-    GzipInflater inflater;
     const auto* next = reinterpret_cast<const unsigned char*>(in.data());
     std::size_t available = in.size();
     try {
+        GzipInflater inflater;
         std::string buffer(std::min<std::size_t>(in.size() * 2 + 64 * 1024, kLargestGunzipSize),
                            '\0');
         std::size_t size = 0;

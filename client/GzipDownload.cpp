@@ -99,7 +99,7 @@ void GzipDownload::Finish()
         m_inflating->Drain();
         m_bodyHashing->Drain();
     }
-    ShipOutput();   // the inflater is idle now: its last block
+    DrainInflater();   // the inflater is idle now: what it holds, and its last block
     if (m_writing) {
         m_contentHashing->Drain();
         m_writing->Drain();
@@ -121,7 +121,9 @@ void GzipDownload::InflateBlock(const PipelineBlock& block)
     while (available > 0 && !m_inflater.Ended()) {
         std::uint64_t left = kLargestContent - m_inflater.TotalOut();
         if (left == 0) {
-            m_contentTooLarge = true;   // what a 32-bit count cannot describe
+            // Past what a 32-bit count describes, unless nothing more comes.
+            unsigned char probe;
+            m_contentTooLarge = m_inflater.Inflate(next, available, &probe, 1) > 0;
             return;
         }
         if (!m_output)
@@ -136,6 +138,30 @@ void GzipDownload::InflateBlock(const PipelineBlock& block)
         else if (wrote == 0 && available > 0 && room > 0)
             break;   // nothing more comes out of this input
     }
+}
+
+void GzipDownload::DrainInflater()
+{
+    while (!m_contentTooLarge) {
+        std::uint64_t left = kLargestContent - m_inflater.TotalOut();
+        if (left == 0) {
+            // Past what a 32-bit count describes, unless nothing more comes.
+            unsigned char probe;
+            m_contentTooLarge = m_inflater.Drain(&probe, 1) > 0;
+            break;
+        }
+        if (!m_output)
+            m_output = m_outputBlocks.Take();
+        std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(m_output->capacity - m_output->size, left));
+        std::size_t wrote = m_inflater.Drain(m_output->bytes.get() + m_output->size, room);
+        m_output->size += wrote;
+        if (m_output->size == m_output->capacity)
+            ShipOutput();
+        else if (wrote < room)
+            break;   // nothing more is held
+    }
+    ShipOutput();
 }
 
 void GzipDownload::ShipOutput()

@@ -65,6 +65,9 @@ private:
     void StartThreads();
     void HashBody(const PipelineBlock& block);
     void InflateBlock(const PipelineBlock& block);
+    // With the body complete: the output the inflater still holds, then the
+    // last block.
+    void DrainInflater();
     void ShipOutput();
     void HashContent(const PipelineBlock& block);
     void WriteContent(const PipelineBlock& block);

@@ -12,28 +12,8 @@
 namespace velk::test {
 namespace {
 
-// zlib's output for in: every byte produced until inflate stops.
-std::string ZlibInflate(const std::string& in)
-{
-    z_stream stream{};
-    EXPECT_EQ(Z_OK, inflateInit2(&stream, 31));
-    std::string out;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    stream.avail_in = static_cast<uInt>(in.size());
-    char buffer[4096];
-    int status = Z_OK;
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_SYNC_FLUSH);
-        out.append(buffer, sizeof buffer - stream.avail_out);
-    }
-    inflateEnd(&stream);
-    return out;
-}
-
 // The inflater's output for in, fed in pieces of `piece` bytes into room of
-// `room` bytes at a time.
+// `room` bytes at a time, drained at the end of the body.
 std::string Streamed(const std::string& in, std::size_t piece, std::size_t room)
 {
     GzipInflater inflater;
@@ -49,9 +29,21 @@ std::string Streamed(const std::string& in, std::size_t piece, std::size_t room)
                 break;
         }
     }
+    while (std::size_t wrote = inflater.Drain(buffer.data(), room))
+        out.append(reinterpret_cast<char*>(buffer.data()), wrote);
     EXPECT_EQ(out.size(), inflater.TotalOut());
     return out;
 }
+
+// Pieces of the body and rooms for the output, from a byte at a time to all
+// at once.
+struct Chunking {
+    std::size_t piece;
+    std::size_t room;
+};
+constexpr Chunking kChunkings[] = {
+    {1, 1}, {7, 300}, {1000, 1}, {1000, 65536}, {65536, 300}, {1 << 20, 1 << 20},
+};
 
 std::string Raw(const std::string& data, int strategy = Z_DEFAULT_STRATEGY, int level = 6)
 {
@@ -124,6 +116,14 @@ TEST(GzipInflaterTest, GivesZlibsOutputForWholeBodiesAndBadHeaders)
         {"bytes after the member", Gzip(text) + Gzip("second") + "tail"},
         {"only a header", Gzip(text).substr(0, 10)},
         {"one byte", "\x1f"},
+        // A literal/length code with unused codes: zlib refuses the block.
+        {"incomplete code",
+         std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) +
+             std::string("\x15\x88\xc1\x11\x00\x20\x0c\xc2\xfe\x4c\xc1\x6a\xa1\x4b\x58\xa7"
+                         "\x17\xc3\x23\x1c\x04\x8c\x5c\xe2\x13\xf2\xdb\x00\xfb\x95\xee\x59"
+                         "\xdb\x4a\x94\x09\x48\x9d\x98\x14\x96\xab\x70\x1a\xf1\x00",
+                         46) +
+             std::string(8, '\0')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,21 +132,25 @@ TEST(GzipInflaterTest, GivesZlibsOutputForWholeBodiesAndBadHeaders)
         ASSERT_TRUE(GunzipString(c.in, out));
         EXPECT_EQ(expected.size(), out.size());
         EXPECT_TRUE(expected == out);
-        // Fed a byte at a time, into a small room, the same comes out.
-        EXPECT_TRUE(expected == Streamed(c.in, 1 + c.in.size() / 3000, 4096));
+        // Fed in pieces, into small rooms, the same comes out.
+        for (const Chunking& chunking : kChunkings) {
+            if (chunking.piece * chunking.room < 1000 && c.in.size() > 20000)
+                continue;
+            SCOPED_TRACE(testing::Message() << "pieces of " << chunking.piece << ", room "
+                                            << chunking.room);
+            EXPECT_TRUE(expected == Streamed(c.in, chunking.piece, chunking.room));
+        }
     }
 }
 
-// Where decoding stops early, the inflater gives what zlib gives up to a few
-// symbols: it may hold back the last ones of a cut body, and notices some
-// corruptions (a distance too far back) a few symbols later. Such a content
-// never matches its digest either way.
-TEST(GzipInflaterTest, CutOrCorruptBodiesGiveZlibsOutputWithinAFewSymbols)
+// Where decoding stops early, the inflater gives exactly what zlib gives,
+// however the body is cut into pieces and the output into rooms.
+TEST(GzipInflaterTest, CutOrCorruptBodiesGiveExactlyZlibsOutputWhateverTheChunking)
 {
     const std::string text = SampleText(300000);
     const std::string gzip = Gzip(text);
     std::mt19937 random(7);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 120; ++i) {
         std::string in = gzip;
         std::size_t at = random() % gzip.size();
         if (i % 2 == 0)
@@ -155,12 +159,32 @@ TEST(GzipInflaterTest, CutOrCorruptBodiesGiveZlibsOutputWithinAFewSymbols)
             in[at] = static_cast<char>(in[at] ^ (1 + random() % 255));
         SCOPED_TRACE(testing::Message() << (i % 2 == 0 ? "cut at " : "flipped at ") << at);
         const std::string expected = ZlibInflate(in);
-        const std::string out = Streamed(in, 65536, 1 << 20);
-        std::size_t common = std::min(out.size(), expected.size());
-        EXPECT_TRUE(expected.compare(0, common, out, 0, common) == 0);
-        EXPECT_LE(std::max(out.size(), expected.size()) - common, 4096u);
-        if (i % 2 == 0) {   // a cut body never gives more than zlib
-            EXPECT_LE(out.size(), expected.size());
+        for (const Chunking& c : kChunkings) {
+            if (c.piece * c.room < 1000 && in.size() > 20000 && i % 10 != 0)
+                continue;   // a byte at a time, only now and then
+            SCOPED_TRACE(testing::Message() << "pieces of " << c.piece << ", room " << c.room);
+            const std::string out = Streamed(in, c.piece, c.room);
+            EXPECT_EQ(expected.size(), out.size());
+            EXPECT_TRUE(expected == out);
+        }
+    }
+}
+
+// The end of a body whose trailer is cut: the content is whole, and all of it
+// comes out, also when the last room was filled to its end.
+TEST(GzipInflaterTest, ACutTrailerLeavesTheWholeContent)
+{
+    const std::string text = SampleText((1 << 20) + 62);
+    const std::string gzip = Gzip(text);
+    for (std::size_t cut : {1u, 4u, 8u}) {
+        const std::string in = gzip.substr(0, gzip.size() - cut);
+        SCOPED_TRACE(testing::Message() << cut << " bytes of the trailer cut");
+        ASSERT_TRUE(text == ZlibInflate(in));
+        for (const Chunking& c : kChunkings) {
+            if (c.piece * c.room < 1000)
+                continue;
+            SCOPED_TRACE(testing::Message() << "pieces of " << c.piece << ", room " << c.room);
+            EXPECT_TRUE(text == Streamed(in, c.piece, c.room));
         }
     }
 }

@@ -10,10 +10,11 @@ namespace velk::test {
 
 // data deflated at level 6; window bits 31 give the gzip format (header
 // mtime 0), 15 the zlib format.
-inline std::string Deflate(const std::string& data, int windowBits = 31)
+inline std::string Deflate(const std::string& data, int windowBits = 31,
+                           int strategy = Z_DEFAULT_STRATEGY)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, 6, Z_DEFLATED, windowBits, 8, strategy) != Z_OK)
         throw std::runtime_error("deflateInit2");
     std::string out(deflateBound(&stream, data.size()) + 32, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
@@ -50,6 +51,29 @@ inline std::string SampleText(std::size_t size)
     }
     text.resize(size);
     return text;
+}
+
+// zlib's own output for a gzip body, read as the client reads one (window
+// bits 31, Z_SYNC_FLUSH while inflate answers Z_OK): every byte produced
+// until inflate stops.
+inline std::string ZlibInflate(const std::string& in)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 31) != Z_OK)
+        throw std::runtime_error("inflateInit2");
+    std::string out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    char buffer[4096];
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_SYNC_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return out;
 }
 
 } // namespace velk::test
