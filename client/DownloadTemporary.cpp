@@ -11,6 +11,17 @@ constexpr wchar_t kPrefix[] = L"~velk-";
 constexpr int kPrefixLength = 6;
 constexpr int kDigitCount = 16;
 
+// The longest name the host's file systems take, in bytes of UTF-8.
+constexpr int kLongestHostName = 255;
+
+// Bytes of UTF-8 that c takes (a character that the host cannot hold takes
+// fewer there).
+int Utf8Size(wchar_t c)
+{
+    const auto code = static_cast<std::uint32_t>(c);
+    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
 wchar_t AsciiLower(wchar_t c)
 {
     return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
@@ -36,11 +47,16 @@ CString NewDownloadTemporaryName(const CString& targetName)
     CString name(kPrefix);
     for (int i = 0; i < kDigitCount; ++i, value >>= 4)
         name += kDigits[value & 0xF];
-    // The extension of the target's name ("a.b.dll" => ".dll").
+    // The extension of the target's name ("a.b.dll" => ".dll"), as much of
+    // it as the host's name limit leaves room for.
     int dot = targetName.ReverseFind(L'.');
-    if (dot >= 0)
-        name += targetName.Mid(dot);
-    return name;
+    if (dot < 0)
+        return name;
+    int room = kLongestHostName - kPrefixLength - kDigitCount;
+    int end = dot;
+    while (end < targetName.GetLength() && Utf8Size(targetName[end]) <= room)
+        room -= Utf8Size(targetName[end++]);
+    return name + targetName.Mid(dot, end - dot);
 }
 
 bool IsDownloadTemporaryName(const CString& name)

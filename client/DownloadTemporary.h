@@ -3,7 +3,8 @@
 //
 // A temporary is named "~velk-", 16 hexadecimal digits, and the target's
 // extension ("~velk-3f09a1c4d2b87e65.dll"), so that it gets the file mode of
-// its target. No product file may bear such a name: the engine refuses a
+// its target; an extension too long for the host's name limit (255 bytes of
+// UTF-8) is cut to fit. No product file may bear such a name: the engine refuses a
 // listed name that has this form, and removes the temporaries that a run
 // ended by force left behind.
 #pragma once

@@ -59,9 +59,13 @@ std::string DownloadTest::GzipBodyOf(const DownloadEntry& entry) const
 std::vector<std::filesystem::path> DownloadTest::Temporaries() const
 {
     std::vector<std::filesystem::path> found;
-    for (const auto& item : std::filesystem::recursive_directory_iterator(Host()))
-        if (IsDownloadTemporaryName(CString(item.path().filename().wstring().c_str())))
+    for (const auto& item : std::filesystem::recursive_directory_iterator(Host())) {
+        // The name's bytes, each as a character: what tells a temporary is
+        // ASCII, whatever else the name holds.
+        const std::string name = item.path().filename().string();
+        if (IsDownloadTemporaryName(CString(std::wstring(name.begin(), name.end()).c_str())))
             found.push_back(item.path());
+    }
     return found;
 }
 

@@ -116,6 +116,41 @@ TEST(DownloadTemporaryNameTest, OnlyTheTemporariesFormIsRecognised)
     }
 }
 
+// Bytes of UTF-8 of a name on the host.
+std::size_t HostBytes(const CString& name)
+{
+    return static_cast<std::size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, name, name.GetLength(), nullptr, 0, nullptr, nullptr));
+}
+
+// Names up to the host's limit of 255 bytes, with extensions of every length.
+const CString kLongNames[] = {
+    CString(L"x.") + CString(std::wstring(240, L'e').c_str()),               // 242 bytes
+    CString(L"a.") + CString(std::wstring(253, L'e').c_str()),               // 255
+    CString(L"a.") + CString(std::wstring(126, L'\x00e9').c_str()),         // 254, é
+    CString(L"b.") + CString(std::wstring(63, L'\x1F600').c_str()),         // 254, emoji
+    CString(std::wstring(100, L'\x00e9').c_str()) + L".dll",                // 204
+    CString(std::wstring(232, L'n').c_str()) + L".exe",                      // 236
+};
+
+TEST(DownloadTemporaryNameTest, ATemporaryKeepsWithinTheHostsNameLimit)
+{
+    for (const CString& target : kLongNames) {
+        ASSERT_LE(HostBytes(target), 255u);
+        const CString name = NewDownloadTemporaryName(target);
+        SCOPED_TRACE(testing::PrintToString(name));
+        EXPECT_TRUE(IsDownloadTemporaryName(name));
+        EXPECT_LE(HostBytes(name), 255u);
+        // As much of the extension as fits: all of it, or up to the limit.
+        const CString extension = target.Mid(target.ReverseFind(L'.'));
+        const CString kept = name.Mid(22);
+        EXPECT_EQ(extension.Left(kept.GetLength()), kept);
+        if (kept != extension) {
+            EXPECT_GT(HostBytes(name + extension.Mid(kept.GetLength(), 1)), 255u);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Whole files
 // ---------------------------------------------------------------------------
@@ -151,6 +186,20 @@ TEST_F(DownloadSafetyTest, AWholeFileReplacesItsTargetOrLeavesItAsItWas)
     EXPECT_EQ("new list", ReadAll(L"App\\list.xml"));
     // A missing folder: nothing is made.
     EXPECT_EQ(ERROR_PATH_NOT_FOUND, WholeFileError(Win("App/No/list.xml"), "x"));
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(DownloadSafetyTest, ANameUpToTheHostsLimitIsReplacedWhateverItsExtension)
+{
+    DownloadEntry entry = Publish("long.bin", "new content");
+    for (const CString& name : kLongNames) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        MakeFile(std::wstring(L"App\\") + name.Str(), "old content");
+        m_report.records.clear();
+        EXPECT_TRUE(GetFile(name, entry));
+        EXPECT_TRUE(m_report.records.empty());
+        EXPECT_EQ("new content", ReadAll(std::wstring(L"App\\") + name.Str()));
+    }
     EXPECT_TRUE(Temporaries().empty());
 }
 
