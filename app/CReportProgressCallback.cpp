@@ -3,6 +3,7 @@
 #include "app/CReportProgressCallback.h"
 
 #include "app/AppMessages.h"
+#include "app/ProgressMessage.h"
 #include "config/CVelkUpdateConfigException.h"
 #include "engine/UpdateResult.h"
 #include "res/resource.h"
@@ -206,20 +207,18 @@ void CReportProgressCallback::UpdateFinished(int result, const CString& name)
     PostMessageW(dialogWindow, WM_UPDATE_FINISHED, static_cast<WPARAM>(result), 0);
 }
 
-void CReportProgressCallback::Progress(int done, int total)
+void CReportProgressCallback::Progress(std::int64_t done, std::int64_t total)
 {
     const std::lock_guard<std::mutex> guard(m_progressLock);
     const bool phaseEvent = done <= 0 || total != m_phaseTotal || done >= total;
-    if (phaseEvent) {
+    m_phaseTotal = total;
+    if (phaseEvent && m_countsOnTheirWay < kMostOnTheirWay) {
         PostWaitingCount();
-        m_phaseTotal = total;
         PostProgress(done, total);
     } else if (m_countsOnTheirWay == 0) {
         PostProgress(done, total);
     } else {
-        m_countWaiting = true;
-        m_waitingDone = done;
-        m_waitingTotal = total;
+        Wait(done, total);
     }
 }
 
@@ -232,12 +231,21 @@ void CReportProgressCallback::ProgressShown()
         PostWaitingCount();
 }
 
-void CReportProgressCallback::PostProgress(int done, int total)
+void CReportProgressCallback::PostProgress(std::int64_t done, std::int64_t total)
 {
     // (-1, -1) goes as two all-ones parameters.
-    if (PostMessageW(dialogWindow, WM_UPDATE_PROGRESS, static_cast<WPARAM>(done),
-                     static_cast<LPARAM>(total)))
+    const ProgressParameters parameters = PackProgress(done, total);
+    if (PostMessageW(dialogWindow, WM_UPDATE_PROGRESS, parameters.wParam, parameters.lParam))
         ++m_countsOnTheirWay;
+    else if (!m_countWaiting)
+        Wait(done, total);   // a full queue: it goes with the next chance
+}
+
+void CReportProgressCallback::Wait(std::int64_t done, std::int64_t total)
+{
+    m_countWaiting = true;
+    m_waitingDone = done;
+    m_waitingTotal = total;
 }
 
 void CReportProgressCallback::PostWaitingCount()

@@ -7,6 +7,7 @@
 #include "support/IReportProgress.h"
 #include "support/ReportRecord.h"
 
+#include <cstdint>
 #include <exception>
 #include <mutex>
 
@@ -30,16 +31,19 @@ public:
     void Report(const ReportRecord& record) override;
     // Stores the name, then posts WM_UPDATE_FINISHED with the result.
     void UpdateFinished(int result, const CString& restartExecutable) override;
-    // Posts WM_UPDATE_PROGRESS (done, total). The client reports every
-    // block it reads, faster than a window can show them, so within a phase
-    // a byte count goes only when none is on its way to the dialog; one
-    // that comes meanwhile waits, in the place of an older waiting one,
-    // until the dialog has shown the one before (ProgressShown). The start
-    // of a phase, (-1, -1) and a count that reaches the total always go, as
-    // do the batch file and the end of the run, each after the count that
-    // waits. So the last count of a file is shown while the file is checked,
-    // and the last count of a phase before the next phase.
-    void Progress(int done, int total) override;
+    // Posts WM_UPDATE_PROGRESS with the counts packed in 32-bit values
+    // (PackProgress). The client reports every block it reads, faster than
+    // a window can show them, so within a phase a byte count goes only when
+    // none is on its way to the dialog; one that comes meanwhile waits, in
+    // the place of an older waiting one, until the dialog has shown the one
+    // before (ProgressShown). The start of a phase, (-1, -1) and a count that
+    // reaches the total go at once while fewer than kMostOnTheirWay are on
+    // their way, else they wait too; the batch file and the end of the run
+    // always go, each after the count that waits. So the last count of a
+    // file is shown while the file is checked, the last count of a phase
+    // before the next phase, and the posted queue stays small whatever the
+    // run receives, also when nothing shows the counts (/silent).
+    void Progress(std::int64_t done, std::int64_t total) override;
     // The dialog's side, once it has shown a byte count: the count that
     // waits, if any, goes now.
     void ProgressShown();
@@ -49,8 +53,11 @@ public:
     CString GetRestartExecutable();
 
 private:
-    // With m_progressLock held: posts a byte count, counted as on its way.
-    void PostProgress(int done, int total);
+    // With m_progressLock held: posts a byte count, counted as on its way;
+    // one that cannot be posted waits.
+    void PostProgress(std::int64_t done, std::int64_t total);
+    // With m_progressLock held: the count waits, in the place of another.
+    void Wait(std::int64_t done, std::int64_t total);
     // With m_progressLock held: posts the count that waits, if any.
     void PostWaitingCount();
 
@@ -66,9 +73,13 @@ private:
     std::mutex m_progressLock;
     int m_countsOnTheirWay = 0; // posted, not yet shown by the dialog
     bool m_countWaiting = false;
-    int m_waitingDone = 0;
-    int m_waitingTotal = 0;
-    int m_phaseTotal = 0;       // the total of the phase under way
+    std::int64_t m_waitingDone = 0;
+    std::int64_t m_waitingTotal = 0;
+    std::int64_t m_phaseTotal = 0;   // the total of the phase under way
+
+public:
+    // Phase events go at once while fewer counts than this are on their way.
+    static constexpr int kMostOnTheirWay = 4;
 };
 
 // The log text of a record: its kind's string-table text, for kinds 3 to 16

@@ -4,10 +4,13 @@
 
 #include "app/AppMessages.h"
 #include "app/LogoPlacement.h"
+#include "app/ProgressMessage.h"
 #include "support/PathAndVersion.h"
 #include "support/SystemInfo.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 // ---------------------------------------------------------------------------
 // helpers
@@ -269,7 +272,7 @@ void CVelkUpdateDlg::ShowProgressControls(bool busy)
         GetDlgItem(id)->ShowWindow(busy ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void CVelkUpdateDlg::UpdateProgress(int done, int total)
+void CVelkUpdateDlg::UpdateProgress(std::int64_t done, std::int64_t total)
 {
     // No byte count: the marquee, switched on once.
     if (done == -1 && total == -1) {
@@ -302,9 +305,21 @@ void CVelkUpdateDlg::UpdateProgress(int done, int total)
     if (params.frenchUi)
         text.Replace(L'.', L',');
 
-    // The bar counts pixels and stops at its end.
-    int position = total > 0 ? MulDiv(done, progressWidth, total) : 0;
-    position = std::min(position, progressWidth);
+    // The bar counts pixels and stops at its ends; counts beyond 32 bits are
+    // halved together until MulDiv takes them.
+    int position = 0;
+    if (total > 0 && done >= total) {
+        position = progressWidth;
+    } else if (total > 0 && done > 0) {
+        std::int64_t barDone = done;
+        std::int64_t barTotal = total;
+        while (barTotal > INT_MAX) {
+            barDone /= 2;
+            barTotal /= 2;
+        }
+        position = MulDiv(static_cast<int>(barDone), progressWidth, static_cast<int>(barTotal));
+    }
+    position = std::clamp(position, 0, progressWidth);
     if (position != lastProgressPos) {
         if (lastProgressPos == -1) {
             progress.ModifyStyle(PBS_MARQUEE, 0);
@@ -317,9 +332,12 @@ void CVelkUpdateDlg::UpdateProgress(int done, int total)
     SetDlgItemText(IDC_PROGRESS_TEXT, text);
 }
 
-LRESULT CVelkUpdateDlg::OnProgress(WPARAM done, LPARAM total)
+LRESULT CVelkUpdateDlg::OnProgress(WPARAM wParam, LPARAM lParam)
 {
-    UpdateProgress(static_cast<int>(done), static_cast<int>(total));
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    UnpackProgress(wParam, lParam, done, total);
+    UpdateProgress(done, total);
     // Shown: the callback may send the latest count.
     if (callback)
         callback->ProgressShown();

@@ -10,6 +10,7 @@
 #include "support/LaunchParameters.h"
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -90,7 +91,7 @@ public:
     void ShowProgressControls(bool busy);
     // Byte progress: "1.50 / 3.00 megabytes downloaded" (a comma for French
     // users) and the bar's position in pixels; (-1, -1) the marquee.
-    void UpdateProgress(int done, int total);
+    void UpdateProgress(std::int64_t done, std::int64_t total);
 
     // Starting an update.
     bool CheckStartConditions();
@@ -123,7 +124,7 @@ protected:
     afx_msg void OnBnClickedCancel();
     afx_msg LRESULT OnRunBatchFile(WPARAM, LPARAM);
     afx_msg LRESULT OnUpdateFinished(WPARAM result, LPARAM);
-    afx_msg LRESULT OnProgress(WPARAM done, LPARAM total);
+    afx_msg LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
 
     DECLARE_MESSAGE_MAP()
 

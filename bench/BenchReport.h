@@ -12,7 +12,7 @@ class BenchReport final : public Solmere::Utilities::IReportProgress {
 public:
     void RunBatchFile(const CString&, bool) override {}
     void UpdateFinished(int r, const CString&) override { result = r; }
-    void Progress(int, int) override { ++posts; }
+    void Progress(std::int64_t, std::int64_t) override { ++posts; }
     void Report(const ReportRecord& record) override
     {
         if (record.kind == ReportKind::UpdateStep)

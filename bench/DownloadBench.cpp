@@ -57,10 +57,10 @@ int Get(char** args)
 {
     BenchReport report;
     CMAJWeb web(L"tester", L"secret", L"VELK", &report);
-    int received = 0;
+    std::int64_t received = 0;
     auto start = std::chrono::steady_clock::now();
     bool ok = web.GetFile(Wide(args[0]), Wide(args[1]), Wide(args[2]), Wide(args[3]), &received,
-                          std::stoi(args[4]));
+                          std::stoll(args[4]));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("seconds=%.3f peak_rss_kb=%ld progress_posts=%lld\n", seconds, PeakRssKb(),
                 report.posts);

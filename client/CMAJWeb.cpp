@@ -48,7 +48,7 @@ bool CMAJWeb::GetVersionXML(std::string& out)
         std::string body;
         BuildLoginForm(body);
         body += "&fichier=version.xml";
-        int received = 0;
+        std::int64_t received = 0;
         return PostRequest(body, out, &received, 1);
     });
 }
@@ -67,7 +67,7 @@ bool CMAJWeb::GetXMLFile(const CString& path, std::string& out)
         body += UrlEncodeUtf8(L"?" + name);
         body += "&dossier=";
         body += UrlEncodeUtf8(folder);
-        int received = 0;
+        std::int64_t received = 0;
         return PostRequest(body, out, &received, 1);
     });
 }
@@ -99,7 +99,8 @@ public:
 
 } // namespace
 
-bool CMAJWeb::PostRequest(const std::string& body, std::string& out, int* received, int total)
+bool CMAJWeb::PostRequest(const std::string& body, std::string& out, std::int64_t* received,
+                          std::int64_t total)
 {
     out.clear();
     WholeAnswer answer;
@@ -109,8 +110,8 @@ bool CMAJWeb::PostRequest(const std::string& body, std::string& out, int* receiv
     return true;
 }
 
-bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer, int* received,
-                          int total)
+bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer,
+                          std::int64_t* received, std::int64_t total)
 {
     bool result = false;
 
@@ -158,7 +159,7 @@ bool CMAJWeb::PostRequest(const std::string& body, IAnswerReceiver& answer, int*
         std::uint64_t length = 0;
         // Only a read of 0 bytes ends the answer; a short block does not.
         while (UINT n = request->Read(buffer, sizeof buffer)) {
-            *received = static_cast<int>(static_cast<long long>(*received) + n);
+            *received += n;
             // The block that reaches the total is not posted: the caller
             // posts the ends of its phases itself.
             if (*received < total)

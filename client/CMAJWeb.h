@@ -56,7 +56,7 @@ public:
     // are the caller's running count and its total, for the progress posts.
     // Tag "Get file", data the name.
     bool GetFile(const CString& name, const CString& folder, const CString& md5,
-                 const CString& md5gz, int* received, int total);
+                 const CString& md5gz, std::int64_t* received, std::int64_t total);
 
     // Appends "login=..&motdepasse=..&logiciel=.." to body.
     void BuildLoginForm(std::string& body);
@@ -66,12 +66,15 @@ public:
     // count is below total, posts Progress(*received, total). Another status
     // or an unreadable one is reported as a server error (false); a failure
     // of the exchange throws the CInternetException* of the internet
-    // classes, and so does an answer longer than kLargestAnswer bytes (the
-    // most a 32-bit count holds), as a response that cannot be read.
-    bool PostRequest(const std::string& body, IAnswerReceiver& answer, int* received, int total);
+    // classes, and so does an answer longer than kLargestAnswer bytes (what
+    // the gzip wrapper describes, and far beyond a listed size), as a
+    // response that cannot be read.
+    bool PostRequest(const std::string& body, IAnswerReceiver& answer, std::int64_t* received,
+                     std::int64_t total);
     // The same, with the whole answer put into out; an answer longer than
     // kLargestWholeAnswer fails like a broken one.
-    bool PostRequest(const std::string& body, std::string& out, int* received, int total);
+    bool PostRequest(const std::string& body, std::string& out, std::int64_t* received,
+                     std::int64_t total);
 
     static constexpr std::uint64_t kLargestAnswer = 0xFFFFFFFFu;
     // Far beyond a real list (some 100,000 files).

@@ -6,7 +6,7 @@
 #include "client/UrlEncoding.h"
 
 bool CMAJWeb::GetFile(const CString& name, const CString& folder, const CString& md5,
-                      const CString& md5gz, int* received, int total)
+                      const CString& md5gz, std::int64_t* received, std::int64_t total)
 {
     return GuardOperation(L"Get file", name, [&] {
         // The target folder, with "\" only; the file's path

@@ -173,7 +173,7 @@ int CSoftwareUpdater::RunUpdate()
 
 bool CSoftwareUpdater::GetConfigFileText(CMAJWeb& web, const FileEntry& entry, std::string& text)
 {
-    int received = 0;
+    std::int64_t received = 0;
     if (!CheckWriteTarget(entry.folder, entry.name) ||
         !web.GetFile(entry.name, entry.folder, entry.md5, entry.md5gz, &received,
                      entry.compressedSize))

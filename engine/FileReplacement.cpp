@@ -499,14 +499,13 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
             ++changed;
         }
     }
-    int progressTotal = static_cast<int>(std::min<std::int64_t>(total, INT_MAX));
 
     // Every file that is not current is fetched.
     int fetched = 0;
     if (changed > 0) {
-        if (progressTotal > 0)
-            report->Progress(0, progressTotal);
-        int received = 0;
+        if (total > 0)
+            report->Progress(0, total);
+        std::int64_t received = 0;
         bool failed = std::find(refused.begin(), refused.end(), true) != refused.end();
         for (std::size_t n = 0; n < wanted.size(); ++n) {
             const FileEntry& w = wanted[n];
@@ -518,7 +517,7 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
             // below it; the download itself creates one level.
             if (w.depth > 1)
                 CreateMissingAncestors(w.folder, params->applicationFolder);
-            if (web.GetFile(w.name, w.folder, w.md5, w.md5gz, &received, progressTotal))
+            if (web.GetFile(w.name, w.folder, w.md5, w.md5gz, &received, total))
                 ++fetched;
             else
                 failed = true; // the others are still fetched

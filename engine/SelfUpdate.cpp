@@ -88,7 +88,7 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
             return UpdateResult::FileUpdateError;
         }
         report->Progress(0, entry->compressedSize);
-        int received = 0;
+        std::int64_t received = 0;
         if (!web.GetFile(tmp, params->applicationFolder, entry->md5, entry->md5gz, &received,
                          entry->compressedSize))
             return UpdateResult::DownloadError;

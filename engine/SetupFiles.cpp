@@ -45,7 +45,7 @@ int CSoftwareUpdater::FetchSetupFile(CMAJWeb& web, const CString& remoteName,
 
     // Otherwise it is downloaded.
     report->Progress(0, entry.compressedSize);
-    int received = 0;
+    std::int64_t received = 0;
     if (!web.GetFile(localName, setups, entry.md5, entry.md5gz, &received, entry.compressedSize)) {
         localPath.Empty();
         return UpdateResult::DownloadError;

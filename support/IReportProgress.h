@@ -4,6 +4,8 @@
 #include "platform/afx/afx.h"
 #include "support/ReportRecord.h"
 
+#include <cstdint>
+
 namespace Solmere::Utilities {
 
 // Implemented by the dialog's progress callback, which is owned and destroyed
@@ -19,8 +21,9 @@ public:
     // The end of a run: its last call on the interface; returns at once.
     virtual void UpdateFinished(int result, const CString& restartExecutable) = 0;
     // (0, total) opens a phase, (n, total) n bytes done, (-1, -1) an
-    // indeterminate display. Never blocks.
-    virtual void Progress(int done, int total) = 0;
+    // indeterminate display; byte counts are 64-bit, whatever a run
+    // receives. Never blocks.
+    virtual void Progress(std::int64_t done, std::int64_t total) = 0;
 
 protected:
     IReportProgress() = default;

@@ -34,11 +34,13 @@ MessageQueue::MessageQueue() : m_start(std::chrono::steady_clock::now())
 {
 }
 
-void MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+bool MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::function<void()> waker;
     {
         std::lock_guard lock(m_mutex);
+        if (m_messages.size() >= kLimit)
+            return false;
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - m_start);
         m_messages.push_back(
@@ -48,6 +50,7 @@ void MessageQueue::Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     m_posted.notify_all();
     if (waker)
         waker();
+    return true;
 }
 
 bool MessageQueue::Peek(MSG* message, HWND window, UINT filterMin, UINT filterMax, bool remove)
@@ -104,7 +107,10 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    queue->Post(window, message, wParam, lParam);
+    if (!queue->Post(window, message, wParam, lParam)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -139,6 +139,8 @@ constexpr MessageText kMessageTexts[] = {
      L"Le type de ressource est introuvable dans le fichier image.\r\n"},
     {ERROR_RESOURCE_NAME_NOT_FOUND, L"The resource name cannot be found in the image file.\r\n",
      L"Le nom de ressource est introuvable dans le fichier image.\r\n"},
+    {ERROR_NOT_ENOUGH_QUOTA, L"There is not enough quota to process this command.\r\n",
+     L"Le quota est insuffisant pour traiter cette commande.\r\n"},
     {ERROR_CANT_ACCESS_FILE,
      L"The file cannot be accessed: it is a pipe, a socket or a device, not a file.\r\n",
      L"Le fichier n'est pas accessible : c'est un tube, un socket ou un périphérique, pas un "

@@ -1,5 +1,6 @@
 // Progress as the dialog shows it: the text with its unit (a decimal comma
 // for French users), the bar's position in pixels, and the marquee.
+#include "app/ProgressMessage.h"
 #include "platform/win32/WindowHost.h"
 #include "tests/app/DialogFixture.h"
 #include "tests/common/WaitFor.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -130,6 +132,58 @@ TEST_F(ProgressTest, ProgressMessagesReachTheBar)
     ::SendMessageW(m_dialog->m_hWnd, WM_APP + 3, 3072, 6144);
     EXPECT_EQ(ItemText(IDC_PROGRESS_TEXT), L"3.00 / 6.00 kilobytes downloaded");
     ::SendMessageW(m_dialog->m_hWnd, WM_APP + 3, static_cast<WPARAM>(-1), -1);
+    EXPECT_TRUE(Marquee());
+}
+
+// Counts beyond 32 bits travel in the message's two 32-bit values and keep
+// the bar's position and the text's amounts.
+TEST_F(ProgressTest, CountsOfAnySizeReachTheBarIn32BitValues)
+{
+    constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+    struct Case {
+        std::int64_t done;
+        std::int64_t total;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {3072, 6144, L"3.00 / 6.00 kilobytes downloaded"},
+        {0, 3 * kGiB, L"0.00 / 3072.00 megabytes downloaded"},
+        {kGiB + kGiB / 2, 3 * kGiB, L"1536.00 / 3072.00 megabytes downloaded"},
+        {INT32_MAX, std::int64_t{INT32_MAX} + 1, L"2048.00 / 2048.00 megabytes downloaded"},
+        {5 * kGiB, 12 * kGiB, L"5120.00 / 12288.00 megabytes downloaded"},
+        {12 * kGiB - 1024, 12 * kGiB, L"12288.00 / 12288.00 megabytes downloaded"},
+        {1000 * kGiB, 4000 * kGiB, L"1024000.00 / 4096000.00 megabytes downloaded"},
+        // Far more than the total: the bar stops at its end.
+        {7 * kGiB, 1024, L"7516192768.00 / 1024.00 bytes downloaded"},
+        {INT32_MAX, 1, L"2147483648.00 / 1.00 bytes downloaded"},
+    };
+    Open();
+    const int width = BarWidth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.done << " / " << c.total);
+        const ProgressParameters parameters = PackProgress(c.done, c.total);
+        EXPECT_LE(parameters.wParam, WPARAM{UINT32_MAX});
+        EXPECT_GE(parameters.lParam, LPARAM{INT32_MIN});
+        EXPECT_LE(parameters.lParam, LPARAM{INT32_MAX});
+        std::int64_t done = 0;
+        std::int64_t total = 0;
+        UnpackProgress(parameters.wParam, parameters.lParam, done, total);
+        EXPECT_LE(done, c.done);
+        EXPECT_LE(c.done - done, c.total / (1 << 24) + 1);
+        EXPECT_LE(total, c.total);
+        EXPECT_LE(c.total - total, c.total / (1 << 24) + 1);
+
+        ::SendMessageW(m_dialog->m_hWnd, WM_APP + 3, parameters.wParam, parameters.lParam);
+        EXPECT_EQ(ItemText(IDC_PROGRESS_TEXT), c.text);
+        const double share = static_cast<double>(c.done) / static_cast<double>(c.total);
+        EXPECT_NEAR(BarPosition(), std::min(share, 1.0) * width, 1.0);
+        EXPECT_FALSE(Marquee());
+    }
+    // (-1, -1) still goes as all ones, and switches the marquee on.
+    const ProgressParameters marquee = PackProgress(-1, -1);
+    EXPECT_EQ(marquee.wParam, static_cast<WPARAM>(-1));
+    EXPECT_EQ(marquee.lParam, -1);
+    ::SendMessageW(m_dialog->m_hWnd, WM_APP + 3, marquee.wParam, marquee.lParam);
     EXPECT_TRUE(Marquee());
 }
 

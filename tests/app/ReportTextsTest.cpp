@@ -2,6 +2,7 @@
 // of results, the log entries it writes, and the messages it posts.
 #include "app/AppMessages.h"
 #include "app/CReportProgressCallback.h"
+#include "app/ProgressMessage.h"
 #include "config/CVelkUpdateConfigException.h"
 #include "res/resource.h"
 #include "support/SystemInfo.h"
@@ -320,6 +321,11 @@ TEST(ReportProgressCallbackTest, OneByteCountAtATimeAndTheLastOneAlwaysGoes)
     EXPECT_EQ(taken(), (std::vector<Posted>{count(2500, 3000), count(2600, 3000),
                                             count(3000, 3000), count(-1, -1)}));
 
+    // The dialog shows them: nothing waits.
+    for (int i = 0; i < 4; ++i)
+        callback.ProgressShown();
+    EXPECT_TRUE(taken().empty());
+
     // The batch file and the end of the run come after the waiting count.
     callback.Progress(0, 500);
     callback.Progress(100, 500);
@@ -329,6 +335,48 @@ TEST(ReportProgressCallbackTest, OneByteCountAtATimeAndTheLastOneAlwaysGoes)
     EXPECT_EQ(taken(), (std::vector<Posted>{count(0, 500), count(100, 500),
                                             {WM_RUN_BATCH_FILE, 0, 0}, count(200, 500),
                                             {WM_UPDATE_FINISHED, 1, 0}}));
+    dialog.DestroyWindow();
+}
+
+// While nothing shows the counts (the dialog's thread runs the update under
+// /silent), the posted queue stays small whatever the run receives: phases
+// go only while few counts are on their way, then they wait like the rest,
+// and the end of the run still finds room, after the latest count.
+TEST(ReportProgressCallbackTest, ThePostedQueueStaysSmallWhenNothingShowsTheCounts)
+{
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_VELKUPDATE_DIALOG));
+    CReportProgressCallback callback(dialog.m_hWnd, nullptr);
+
+    // 20,000 files of 1 MB, each its own phase, then counts past 4 GB.
+    const std::int64_t kFile = 1 << 20;
+    for (int file = 0; file < 20000; ++file) {
+        callback.Progress(0, kFile);
+        for (std::int64_t done = 1024; done < kFile; done += 256 * 1024)
+            callback.Progress(done, kFile);
+        callback.Progress(-1, -1);
+    }
+    const std::int64_t kTotal = std::int64_t{12} << 30;
+    callback.Progress(0, kTotal);
+    for (std::int64_t done = 1024; done < kTotal; done += 1024 * 1024)
+        callback.Progress(done, kTotal);
+    callback.UpdateFinished(1, L"");
+
+    std::vector<MSG> posted;
+    MSG message;
+    while (PeekMessageW(&message, dialog.m_hWnd, 0, 0, PM_REMOVE))
+        posted.push_back(message);
+    ASSERT_FALSE(posted.empty());
+    EXPECT_LE(posted.size(), static_cast<std::size_t>(CReportProgressCallback::kMostOnTheirWay + 2));
+    EXPECT_EQ(posted.back().message, WM_UPDATE_FINISHED);
+    ASSERT_GE(posted.size(), 2u);
+    const MSG& last = posted[posted.size() - 2];
+    EXPECT_EQ(last.message, WM_UPDATE_PROGRESS);
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    UnpackProgress(last.wParam, last.lParam, done, total);
+    EXPECT_EQ(total, kTotal);
+    EXPECT_GT(done, kTotal - 2 * 1024 * 1024);
     dialog.DestroyWindow();
 }
 

@@ -38,7 +38,7 @@ TEST_F(CMAJWebDownloadTest, WritesTheCheckedContentIntoAFolderMadeOneLevelDeep)
     const std::string content = SampleText(300000);
     DownloadEntry entry = Publish("data.bin", content);
 
-    int received = 0;
+    std::int64_t received = 0;
     ASSERT_TRUE(m_web.GetFile(L"data.bin", WindowsForm(m_app / "Sub"), entry.md5, entry.md5gz,
                             &received, entry.compressedSize));
     EXPECT_TRUE(m_report.records.empty());
@@ -94,7 +94,7 @@ TEST_F(CMAJWebDownloadTest, AFailedCheckReportsTheNameAndLeavesTheInstalledFile)
         SCOPED_TRACE(c.name);
         m_server.SetRules(c.rule);
         m_report.records.clear();
-        int received = 0;
+        std::int64_t received = 0;
         EXPECT_FALSE(m_web.GetFile(L"lib.dll", WindowsForm(m_app), c.md5, c.md5gz, &received,
                                  entry.compressedSize));
         ExpectOneReport(ReportKind::ChecksumError, L"lib.dll");

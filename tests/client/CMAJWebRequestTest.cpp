@@ -139,7 +139,7 @@ TEST_F(CMAJWebRequestTest, ProgressIsPostedPerBlockBelowTheTotal)
     struct Case {
         int start;
         int total;
-        std::vector<std::pair<int, int>> posts;
+        std::vector<RecordingReport::Count> posts;
     };
     const Case cases[] = {
         {0, 2500, {{1024, 2500}, {2048, 2500}}},   // 1024, 1024, 452: the last is not posted
@@ -151,7 +151,7 @@ TEST_F(CMAJWebRequestTest, ProgressIsPostedPerBlockBelowTheTotal)
         SCOPED_TRACE(c.start);
         SCOPED_TRACE(c.total);
         m_report.progress.clear();
-        int received = c.start;
+        std::int64_t received = c.start;
         std::string out;
         ASSERT_TRUE(
             m_web.PostRequest(kLoginForm + "&fichier=version.xml", out, &received, c.total));
@@ -243,7 +243,7 @@ TEST_F(CMAJWebRequestTest, AConnectionResetInTheBodyAbortsTheDownload)
         return list.substr(start, list.find("</" + name + ">") - start);
     };
     m_server.SetRules(R"([{"on": "md5", "action": "reset", "after": 2000}])");
-    int received = 0;
+    std::int64_t received = 0;
     EXPECT_FALSE(m_web.GetFile(L"big.bin", L"C:\\no\\such\\folder", CString(Field("md5").c_str()),
                              CString(Field("md5gz").c_str()), &received, 1000000));
     ExpectGeneralError(m_report, L"Get file", L"big.bin", ERROR_INTERNET_CONNECTION_ABORTED);

@@ -41,7 +41,7 @@ protected:
 
     bool GetFile(const CString& name, const CString& folder, const DownloadEntry& entry)
     {
-        int received = 0;
+        std::int64_t received = 0;
         return m_web.GetFile(name, folder, entry.md5, entry.md5gz, &received,
                            entry.compressedSize);
     }

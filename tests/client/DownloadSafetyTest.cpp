@@ -252,7 +252,7 @@ TEST_F(DownloadSafetyTest, ALargeBodyIsCheckedAndWrittenWhileItArrives)
     const std::string content = SampleText(24 << 20);
     DownloadEntry entry = Publish("big.bin", content);
     MakeFile(L"App\\big.bin", "old");
-    int received = 0;
+    std::int64_t received = 0;
     ASSERT_TRUE(m_web.GetFile(L"big.bin", Win("App"), entry.md5, entry.md5gz, &received,
                             entry.compressedSize));
     EXPECT_TRUE(m_report.records.empty());
@@ -262,7 +262,7 @@ TEST_F(DownloadSafetyTest, ALargeBodyIsCheckedAndWrittenWhileItArrives)
     // Progress as for any answer: block by block, each below the total.
     EXPECT_EQ(entry.compressedSize, received);
     EXPECT_GE(m_report.progress.size(), static_cast<std::size_t>(entry.compressedSize / 1024 - 1));
-    int previous = 0;
+    std::int64_t previous = 0;
     for (const auto& [done, total] : m_report.progress) {
         ASSERT_GT(done, previous);
         ASSERT_LE(done - previous, 1024);
@@ -333,6 +333,71 @@ TEST_F(DownloadSafetyTest, ATrailerThatLiesAboutTheSizeStillInstallsInBoundedMem
         EXPECT_LT(grown, 64);
     }
     EXPECT_TRUE(content == ReadBytes(HostOf("App/lying.bin")));
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Byte counts past 32 bits
+// ---------------------------------------------------------------------------
+
+// Checks each byte count as it comes, without keeping it: they rise, and each
+// lies between the previous one and the total.
+class CountingReport final : public Solmere::Utilities::IReportProgress {
+public:
+    void RunBatchFile(const CString&, bool) override {}
+    void Report(const ReportRecord& record) override { kinds.push_back(record.kind); }
+    void UpdateFinished(int, const CString&) override {}
+    void Progress(std::int64_t done, std::int64_t total) override
+    {
+        ++posts;
+        if (done <= last || done >= total || total != expectedTotal)
+            ++wrong;
+        last = done;
+    }
+
+    std::int64_t expectedTotal = 0;
+    std::int64_t last = 0;
+    long long posts = 0;
+    long long wrong = 0;
+    std::vector<ReportKind> kinds;
+};
+
+// Downloads of one run share one count against the sum of their listed sizes
+// (MettreAJour's way). Answers of 1.5 GB each: the count passes 2 GB and 4 GB
+// and goes on rising, one post a block, each below the total; answers longer
+// than listed post nothing past the total, however far the count goes.
+TEST_F(DownloadSafetyTest, ARunsByteCountPassesFourGigabytesAndStaysBelowItsTotal)
+{
+    constexpr std::int64_t kAnswer = 1500000000;
+    DownloadEntry entry = Publish("huge.bin", "content");
+    struct Case {
+        const char* name;
+        std::int64_t listed;   // each file's listed compressed size
+        int files;
+    };
+    const Case cases[] = {
+        {"listed as they come", kAnswer, 3},
+        {"listed far smaller", 1000, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetRules(R"([{"on": "md5", "action": "endless", "fill": "velk", "bytes": )" +
+                          std::to_string(kAnswer) + "}]");
+        CountingReport report;
+        report.expectedTotal = c.listed * c.files;
+        CMAJWeb web(L"tester", L"secret", L"VELK", &report);
+        std::int64_t received = 0;
+        for (int i = 0; i < c.files; ++i)
+            EXPECT_FALSE(web.GetFile(L"huge.bin", Win("App"), entry.md5, entry.md5gz, &received,
+                                     report.expectedTotal));
+        EXPECT_EQ(received, kAnswer * c.files);
+        EXPECT_EQ(report.wrong, 0);
+        // One post a 1 KB block below the total, and none beyond it.
+        const std::int64_t belowTotal = std::min(report.expectedTotal, received);
+        EXPECT_GE(report.posts, belowTotal / 1024 - 1);
+        EXPECT_LE(report.posts, belowTotal / 1024 + c.files);
+        EXPECT_EQ(report.kinds, std::vector<ReportKind>(c.files, ReportKind::ChecksumError));
+    }
     EXPECT_TRUE(Temporaries().empty());
 }
 

@@ -7,6 +7,7 @@
 #include "support/IReportLinksUpdateError.h"
 #include "support/IReportProgress.h"
 
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -97,7 +98,7 @@ public:
         restartNames.push_back(restartExecutable);
     }
 
-    void Progress(int done, int total) override
+    void Progress(std::int64_t done, std::int64_t total) override
     {
         std::lock_guard<std::mutex> guard(lock);
         progress.emplace_back(done, total);
@@ -132,7 +133,8 @@ public:
     std::vector<bool> batchElevated;
     std::vector<int> finishedResults;
     std::vector<CString> restartNames;
-    std::vector<std::pair<int, int>> progress;
+    using Count = std::pair<std::int64_t, std::int64_t>;   // done, total
+    std::vector<Count> progress;
 };
 
 } // namespace velk::test

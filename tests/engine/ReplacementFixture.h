@@ -41,7 +41,7 @@ public:
         Note();
         m_recorded.UpdateFinished(result, restartExecutable);
     }
-    void Progress(int done, int total) override
+    void Progress(std::int64_t done, std::int64_t total) override
     {
         Note();
         if (onProgress)

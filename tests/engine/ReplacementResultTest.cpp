@@ -53,7 +53,7 @@ TEST_F(ReplacementResultTest, UpdatedOnlyWhenAFileWasFetchedOrTheBytesToFetchWer
         const int total = c.thumbsSize + (c.aChanged ? c.aSize : 0);
         if (total > 0) {
             ASSERT_FALSE(m_report.progress.empty());
-            EXPECT_EQ(m_report.progress.front(), std::make_pair(0, total));
+            EXPECT_EQ(m_report.progress.front(), RecordingReport::Count(0, total));
         } else if (!c.aFetched) {
             EXPECT_TRUE(m_report.progress.empty());
         }

@@ -315,7 +315,10 @@ public:
         }
     }
     void UpdateFinished(int result, const CString& name) override { inner.UpdateFinished(result, name); }
-    void Progress(int done, int total) override { inner.Progress(done, total); }
+    void Progress(std::int64_t done, std::int64_t total) override
+    {
+        inner.Progress(done, total);
+    }
 
     RecordingReport inner;
 

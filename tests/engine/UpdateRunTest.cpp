@@ -44,7 +44,7 @@ TEST_F(UpdateRunTest, FirstInstallFillsAnEmptyFolder)
     ASSERT_GE(report.progress.size(), 2u);
     EXPECT_EQ(report.progress.front().first, 0);
     EXPECT_GT(report.progress.front().second, 0);
-    EXPECT_EQ(report.progress.back(), std::make_pair(-1, -1));
+    EXPECT_EQ(report.progress.back(), RecordingReport::Count(-1, -1));
 }
 
 TEST_F(UpdateRunTest, SecondRunHasNothingToDo)
@@ -58,7 +58,7 @@ TEST_F(UpdateRunTest, SecondRunHasNothingToDo)
     EXPECT_EQ(Run(second), UpdateResult::UpToDate);
     EXPECT_TRUE(Downloads().empty());
     EXPECT_EQ(second.Steps(), kFullRunSteps);
-    EXPECT_EQ(second.progress, (std::vector<std::pair<int, int>>{{-1, -1}}));
+    EXPECT_EQ(second.progress, (std::vector<RecordingReport::Count>{{-1, -1}}));
 }
 
 TEST_F(UpdateRunTest, RepairsChangedFilesOnly)
@@ -221,7 +221,7 @@ TEST_F(UpdateRunTest, ListWithoutCompressedSizesStillDownloads)
     EXPECT_EQ(Run(report), UpdateResult::Updated);
     EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me\n");
     // No byte count to show, so no progress phase is opened.
-    EXPECT_EQ(report.progress, (std::vector<std::pair<int, int>>{{-1, -1}}));
+    EXPECT_EQ(report.progress, (std::vector<RecordingReport::Count>{{-1, -1}}));
 }
 
 TEST_F(UpdateRunTest, StaleEntryOutsideTheApplicationFolderIsNeverRemoved)

@@ -34,9 +34,12 @@ A rule:
                  connection between requests)
     endless      answer 200 with no length and a body that never ends: "base64"
                  (or "text") once, then "fill" (default "x") again and again,
-                 for at most "seconds" (default 300)
-    drip         send the head at once, then the body one byte at a time, each
-                 in its own TLS record, one every "interval" seconds (default 1)
+                 for at most "seconds" (default 300), or until "bytes" of the
+                 body have gone, then close
+    drip         send the head at once, then the body "bytes" bytes at a time
+                 (default 1), each piece in its own TLS record, one every
+                 "interval" seconds (default 1), on a steady clock: a late
+                 piece is made up for, so the pace holds on a busy machine
     trailer      the file's gzip body with the size in its trailer replaced by
                  "isize" (default 0xFFFFFFFF): a trailer that lies
     cert         (on "connect") TLS with the certificate "cert": "wrong_host",

@@ -285,6 +285,28 @@ class UpdateServerTest(unittest.TestCase):
         self.assertTrue(body.startswith(b"<VUZ>abab"))
         self.assertGreaterEqual(len(body), 4 << 20)
 
+    def test_endless_body_with_a_byte_limit_ends_there(self):
+        self.set_rules([{"action": "endless", "text": "<VUZ>", "fill": "ab",
+                         "bytes": 3000001}])
+        data, _ = self.raw_exchange(b"&fichier=version.xml", limit=5 << 20)
+        body = data.partition(b"\r\n\r\n")[2]
+        self.assertEqual(len(body), 3000001)
+        self.assertTrue(body.startswith(b"<VUZ>abab"))
+
+    def test_drip_sends_pieces_at_a_steady_pace(self):
+        selector = b"&fichier=version.xml"
+        good = self.post(selector)[2]
+        self.set_rules([{"on": "version", "action": "drip", "interval": 0.01, "bytes": 50}])
+        started = time.time()
+        data, _ = self.raw_exchange(selector)
+        seconds = time.time() - started
+        self.set_rules([])
+        self.assertEqual(data.partition(b"\r\n\r\n")[2], good)
+        pieces = (len(good) + 49) // 50
+        self.assertGreaterEqual(pieces, 5)
+        self.assertGreaterEqual(seconds, 0.01 * (pieces - 1))
+        self.assertLess(seconds, 0.01 * pieces + 2)
+
     def test_drip_and_stall_after_send_part_of_the_body_slowly(self):
         content = self.files["Sub/big.bin"]
         selector = b"&fichier=" + md5(content).encode()

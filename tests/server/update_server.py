@@ -135,8 +135,8 @@ class Answer:
         self.stall = 0            # seconds of silence before the connection ends
         self.stall_after = None   # bytes of the body sent before the stall
         self.raw = None           # bytes sent as the whole answer, head included
-        self.endless = None       # (first bytes, fill, seconds) of a body without end
-        self.drip = None          # seconds between the body's bytes
+        self.endless = None       # (first bytes, fill, seconds, byte limit) of a body without end
+        self.drip = None          # (seconds between pieces, bytes a piece) of the body
         self.file = None          # the PublishedFile of a content answer
         self.hangup = False       # close at once, answering nothing
         self.close = False        # close after the answer, even when it says keep-alive
@@ -422,8 +422,10 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             return answer
         if action == "endless":
             answer = Answer(200, content_type="application/octet-stream")
+            limit = rule.get("bytes")
             answer.endless = (_rule_bytes(rule), rule.get("fill", "x").encode("utf-8") or b"x",
-                              float(rule.get("seconds", 300)))
+                              float(rule.get("seconds", 300)),
+                              int(limit) if limit is not None else None)
             return answer
         if action in ("status", "body"):
             answer = Answer(int(rule.get("status", 500 if action == "status" else 200)),
@@ -494,7 +496,7 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             answer.stall_after = int(rule["after"])
             answer.stall = float(rule.get("seconds", 15))
         elif action == "drip":
-            answer.drip = float(rule.get("interval", 1))
+            answer.drip = (float(rule.get("interval", 1)), max(1, int(rule.get("bytes", 1))))
         elif action == "close":
             answer.close = True
         elif action == "trailer":
@@ -533,13 +535,17 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             left = answer.send_limit
         if answer.stall_after is not None:
             left = answer.stall_after
+        pieces_sent = 0
+        started = time.monotonic()
         for chunk in answer.body.chunks():
             if left <= 0:
                 break
             if answer.drip is not None:
-                for i in range(min(len(chunk), left)):
-                    tls.sendall(chunk[i:i + 1])      # one TLS record each
-                    time.sleep(answer.drip)
+                interval, size = answer.drip
+                for i in range(0, min(len(chunk), left), size):
+                    tls.sendall(chunk[i:min(i + size, left)])      # one TLS record each
+                    pieces_sent += 1
+                    time.sleep(max(0.0, started + pieces_sent * interval - time.monotonic()))
             else:
                 tls.sendall(chunk[:left])
             left -= len(chunk)
@@ -549,13 +555,19 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             tls.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
 
     @staticmethod
-    def _send_endless(tls, first, fill, seconds):
-        """Sends first, then fill until the client goes away or the time is up."""
+    def _send_endless(tls, first, fill, seconds, limit):
+        """Sends first, then fill until the client goes away, the time is up
+        or limit bytes (when given) have gone."""
+        if limit is not None:
+            first = first[:limit]
         tls.sendall(first)
+        sent = len(first)
         chunk = fill * max(1, CHUNK // len(fill))
         deadline = time.time() + seconds
-        while time.time() < deadline:
-            tls.sendall(chunk)
+        while time.time() < deadline and (limit is None or sent < limit):
+            piece = chunk if limit is None else chunk[:limit - sent]
+            tls.sendall(piece)
+            sent += len(piece)
 
 
 def _parse_args(argv):

@@ -51,6 +51,33 @@ TEST_F(MessageQueueTest, PostsFromAnotherThreadArriveInPostingOrder)
     EXPECT_FALSE(PeekMessageW(&message, m_window, 0, 0, PM_REMOVE));
 }
 
+TEST_F(MessageQueueTest, AThreadsQueueHoldsTenThousandMessagesAtMost)
+{
+    // The limit is the thread's, whatever window a message is for.
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_TRUE(PostMessageW(i % 2 ? m_window : m_other, WM_APP + 3, i, 0)) << i;
+    for (HWND window : {m_window, m_other}) {
+        SetLastError(0xdeadbeef);
+        EXPECT_FALSE(PostMessageW(window, WM_APP + 2, 0, 0));
+        EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+    }
+    // One taken out makes room for one.
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 0u);
+    EXPECT_TRUE(PostMessageW(m_window, WM_APP + 2, 7, 0));
+    EXPECT_FALSE(PostMessageW(m_window, WM_APP + 2, 8, 0));
+    // Nothing refused was queued: the 9,999 left, then the one that fitted.
+    for (int i = 1; i < 10000; ++i) {
+        ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_EQ(message.wParam, static_cast<WPARAM>(i));
+    }
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_APP + 2u);
+    EXPECT_EQ(message.wParam, 7u);
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
 TEST_F(MessageQueueTest, FiltersTakeTheFirstMatchAndLeaveTheRest)
 {
     PostMessageW(m_window, WM_APP + 3, 1, 0);
