@@ -165,10 +165,24 @@ std::string_view FolderNameTable::NameAt(const Slot& slot) const
     return std::string_view(m_pool).substr(slot.offset, slot.length);
 }
 
+void FolderNameTable::Reserve(std::size_t names)
+{
+    std::size_t slots = m_slots.empty() ? kFirstSlotCount : m_slots.size();
+    while (names * 4 > slots * 3)
+        slots *= 2;
+    if (slots > m_slots.size())
+        Rehash(slots);
+}
+
 void FolderNameTable::Grow()
 {
+    Rehash(m_slots.empty() ? kFirstSlotCount : m_slots.size() * 2);
+}
+
+void FolderNameTable::Rehash(std::size_t slots)
+{
     std::vector<Slot> old = std::move(m_slots);
-    m_slots.assign(old.empty() ? kFirstSlotCount : old.size() * 2, Slot{});
+    m_slots.assign(slots, Slot{});
     for (const Slot& slot : old) {
         if (slot.length == 0)
             continue;

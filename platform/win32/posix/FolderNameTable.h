@@ -33,6 +33,8 @@ public:
     // The names held that have the key `key`, in byte order.
     std::vector<std::string> NamesWithKey(std::wstring_view key) const;
     std::size_t Size() const { return m_size; }
+    // Makes room for `names` names at once, as the folder's last read counted.
+    void Reserve(std::size_t names);
     // Gives back the room that growing left unused.
     void Trim();
 
@@ -46,6 +48,7 @@ private:
     std::string_view NameAt(const Slot& slot) const;
     std::size_t Mask() const { return m_slots.size() - 1; }
     void Grow();
+    void Rehash(std::size_t slots);
     void Compact();
 
     std::vector<Slot> m_slots;

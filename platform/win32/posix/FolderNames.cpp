@@ -248,6 +248,7 @@ std::optional<std::optional<std::string>> FolderNameLookup::KeepAndFind(const st
         return std::nullopt;
     }
     const std::size_t room = m_limits.nameMaximum - m_names;
+    kept.table.Reserve(read.names);
     bool whole = true;
     FolderRead answer = ReadWhole(dir.get(), key, [&](std::string_view name) {
         // Past the room left, the table is given up; the read goes on for
