@@ -58,7 +58,8 @@ TEST(FolderNameTableTest, TheKeyIsTheWindowsNameInUpperCase)
 TEST(FolderNameTableTest, ATableAnswersAsAMapOfKeysToNamesAfterEveryChange)
 {
     // Few keys, many names each, so that names collide by key and crowd the
-    // slots; the table grows, removes from full runs and packs its names.
+    // slots; the table grows, is sized anew, removes from full runs and packs
+    // its names.
     std::vector<std::string> pool;
     for (int i = 0; i < 150; ++i) {
         const std::string base = "name" + std::to_string(i) + (i % 7 == 0 ? ":x" : ".dat");
@@ -88,6 +89,8 @@ TEST(FolderNameTableTest, ATableAnswersAsAMapOfKeysToNamesAfterEveryChange)
         }
         if (step % 4000 == 3999)
             table.Trim();
+        if (step == 10000)
+            table.Reserve(5000);
         ASSERT_EQ(table.Size(), size) << "after step " << step;
         if (step % 500 != 0 && step < 19990)
             continue;
