@@ -7,6 +7,7 @@
 #include "config/CVelkUpdateConfigException.h"
 #include "engine/UpdateResult.h"
 #include "res/resource.h"
+#include "support/BatchWords.h"
 #include "support/SystemInfo.h"
 
 #include <iterator>
@@ -21,6 +22,7 @@ enum class TextForm {
     Plain,         // the text alone
     Data,          // Format(id, data)
     ErrorAndData,  // Format(id, lastError, data)
+    FaultAndData,  // Format(the text of the ValueFault in lastError, data)
 };
 
 struct KindText {
@@ -52,7 +54,32 @@ constexpr KindText kKindTexts[] = {
     {ReportKind::ExternalSetupError, IDS_EXTERNAL_SETUP_ERROR, TextForm::Data, false},
     {ReportKind::LinksCheckError, IDS_CHECK_LINKS_ERROR, TextForm::Data, false},
     {ReportKind::LinksUpdateError, IDS_UPDATE_LINKS_ERROR, TextForm::Data, false},
+    {ReportKind::ValueNotPassedOn, 0, TextForm::FaultAndData, false},
 };
+
+// Why a launch value cannot reach the restarted updater.
+struct FaultText {
+    ValueFault fault;
+    UINT stringId;
+};
+
+constexpr FaultText kFaultTexts[] = {
+    {ValueFault::ControlCharacter, IDS_VALUE_CONTROL_CHARACTER},
+    {ValueFault::OutsideCodePage, IDS_VALUE_OUTSIDE_CODE_PAGE},
+    {ValueFault::Empty, IDS_VALUE_EMPTY},
+    {ValueFault::Blank, IDS_VALUE_BLANK},
+    {ValueFault::Switch, IDS_VALUE_SWITCH},
+    {ValueFault::AfterCredentials, IDS_VALUE_AFTER_CREDENTIALS},
+};
+
+const FaultText* FindFaultText(DWORD fault)
+{
+    for (const FaultText& entry : kFaultTexts) {
+        if (static_cast<DWORD>(entry.fault) == fault)
+            return &entry;
+    }
+    return nullptr;
+}
 
 const KindText* FindKindText(ReportKind kind)
 {
@@ -101,13 +128,17 @@ CString MakeReportText(const ReportRecord& record)
     // The kind's text.
     CString text;
     const KindText* entry = FindKindText(record.kind);
-    if (!entry) {
-        // Kind 0 or 22: "Error 22; data: x"
+    const FaultText* fault =
+        entry && entry->form == TextForm::FaultAndData ? FindFaultText(record.lastError) : nullptr;
+    if (!entry || (entry->form == TextForm::FaultAndData && !fault)) {
+        // Kind 0 or 23: "Error 23; data: x"
         text.Format(L"Error %u; data: %s", static_cast<UINT>(record.kind), record.data);
     } else if (entry->form == TextForm::Plain) {
         text.LoadString(entry->stringId);
     } else if (entry->form == TextForm::Data) {
         text.Format(entry->stringId, record.data);
+    } else if (entry->form == TextForm::FaultAndData) {
+        text.Format(fault->stringId, record.data);
     } else {
         text.Format(entry->stringId, record.lastError, record.data);
     }

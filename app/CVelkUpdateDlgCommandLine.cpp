@@ -1,7 +1,9 @@
 // The command line of the updater: credentials, product and switches.
 #include "app/CVelkUpdateDlg.h"
 
+#include "support/CommandLineSwitches.h"
 #include "support/PathAndVersion.h"
+#include "support/RelaunchMark.h"
 
 #include <cwchar>
 
@@ -21,11 +23,11 @@ void CVelkUpdateDlg::ParseCommandLine()
     for (CString token = commandLine.Tokenize(L" ", position); !token.IsEmpty();
          token = commandLine.Tokenize(L" ", position)) {
         bool* flag = nullptr;
-        if (_wcsicmp(token, L"/install") == 0)
+        if (_wcsicmp(token, kInstallSwitch) == 0)
             flag = &params.installMode;
-        else if (_wcsicmp(token, L"/silent") == 0)
+        else if (_wcsicmp(token, kSilentSwitch) == 0)
             flag = &params.silentMode;
-        else if (_wcsicmp(token, L"/basic") == 0)
+        else if (_wcsicmp(token, kBasicSwitch) == 0)
             flag = &params.basicMode;
 
         if (flag) {
@@ -40,6 +42,9 @@ void CVelkUpdateDlg::ParseCommandLine()
             ++slot;
         }
     }
+
+    // Started again by "update.bat"? The mark goes with this process.
+    params.relaunched = TakeRelaunchMark();
 
     // The password itself never reaches the log.
     if (log) {

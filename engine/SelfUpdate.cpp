@@ -4,11 +4,14 @@
 
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
+#include "engine/RelaunchLine.h"
 #include "support/BatchWords.h"
 #include "support/CodePageText.h"
 #include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 #include "support/ProcessElevation.h"
+#include "support/ProductNames.h"
+#include "support/RelaunchMark.h"
 #include "support/SystemInfo.h"
 
 #include <algorithm>
@@ -72,34 +75,43 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
     // A copy that differs from the server's is fetched as the ".tmp" and
     // swapped in by "update.bat"; a current one is restarted by it when it
     // runs under another name or needs elevation.
-    bool restart = exeDiffers || needElevation;
-    CString local = CombinePath(params->applicationFolder, exe);
-    if (!VerifyFileMD5(local, entry->md5)) {
+    const bool restart = exeDiffers || needElevation;
+    const CString local = CombinePath(params->applicationFolder, exe);
+    const bool current = VerifyFileMD5(local, entry->md5);
+    if (current && !restart)
+        return UpdateResult::UpToDate;
+
+    // In the run that "update.bat" started, an updater that still differs
+    // means that the batch file's swap did not happen. Said once and given
+    // up; the next run that a user starts tries afresh.
+    if (!current && params->relaunched) {
+        ReportError(static_cast<int>(ReportKind::FileCreateError), nullptr, local, nullptr);
+        if (CheckWriteTarget(params->applicationFolder, tmp))
+            DeleteFileW(CombinePath(params->applicationFolder, tmp));
+        return UpdateResult::FileUpdateError;
+    }
+
+    // The restarted updater must receive this run's values, or be asked
+    // for the credentials in its window; otherwise nothing is handed over.
+    const RelaunchLine relaunch = MakeRelaunchLine(*params, g_strProductCode);
+    for (const RelaunchProblem& problem : relaunch.problems)
+        ReportStatus(ReportKind::ValueNotPassedOn, static_cast<DWORD>(problem.fault), problem.label);
+    if (!relaunch.possible)
+        return UpdateResult::NotCompleted;
+    if (relaunch.withoutCredentials)
+        ReportStep(L"Relance sans nom d'utilisateur ni mot de passe", 0);
+
+    if (!current) {
         if (!CheckWriteTarget(params->applicationFolder, tmp))
             return UpdateResult::DownloadError;
-        // The server's updater still waits as the ".tmp": the swap that the
-        // last "update.bat" was to make did not happen (an executable that
-        // cannot be replaced). Said once and given up, so that this run
-        // does not start the same batch again; the next run tries afresh.
-        CString waiting = CombinePath(params->applicationFolder, tmp);
-        if (PathFileExistsW(waiting) && VerifyFileMD5(waiting, entry->md5)) {
-            ReportError(static_cast<int>(ReportKind::FileCreateError), nullptr, local, nullptr);
-            DeleteFileW(waiting);
-            return UpdateResult::FileUpdateError;
-        }
         report->Progress(0, entry->compressedSize);
         std::int64_t received = 0;
         if (!web.GetFile(tmp, params->applicationFolder, entry->md5, entry->md5gz, &received,
                          entry->compressedSize))
             return UpdateResult::DownloadError;
-        return CreateRestartBatch(files, true, needElevation) ? UpdateResult::Updated
+    }
+    return CreateRestartBatch(files, !current, needElevation) ? UpdateResult::Updated
                                                                : UpdateResult::FileUpdateError;
-    }
-    if (restart) {
-        return CreateRestartBatch(files, false, needElevation) ? UpdateResult::Updated
-                                                                : UpdateResult::FileUpdateError;
-    }
-    return UpdateResult::UpToDate;
 }
 
 bool CSoftwareUpdater::IsElevationNeeded(CMAJWeb& web)
@@ -132,23 +144,51 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
     const CString& exe = files[1];
     const CString& tmp = files[2];
 
-    CString text = L"echo off\r\n";
-    text += L"PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n";
+    const RelaunchLine relaunch = MakeRelaunchLine(*params, g_strProductCode);
+    if (!relaunch.possible) {
+        for (const RelaunchProblem& problem : relaunch.problems)
+            ReportStatus(ReportKind::ValueNotPassedOn, static_cast<DWORD>(problem.fault),
+                         problem.label);
+        return false;
+    }
+
+    // Every line but the relaunch's values holds names and the folder.
+    CString text;
+    CString names;
     if (elevated) {
         CString folder;
         CString name;
         if (!SplitPath(path, folder, name, false))
             return false;
         text.AppendFormat(L"cd /d \"%s\"\r\n", folder);
+        names += folder;
     }
     if (swapExe && PathFileExistsW(exe))
         text.AppendFormat(L"MOVE %s %s\r\n", BatchName(exe), BatchName(bak));
     if (swapExe)
         text.AppendFormat(L"MOVE %s %s\r\n", BatchName(tmp), BatchName(exe));
-    text.AppendFormat(L"%s %s %s %s %s %s\r\n", BatchName(exe), BatchWord(params->userName),
-                      BatchWord(params->password), BatchWord(params->software),
-                      BatchWord(params->executable), BatchWord(params->options));
+    // The mark tells the updater that this batch file started it.
+    text.AppendFormat(L"set %s=%s\r\n", kRelaunchMarkVariable, kRelaunchMarkValue);
+    text.AppendFormat(L"%s %s\r\n", BatchName(exe), relaunch.arguments);
     text += L"EXIT";
+    names += bak + exe + tmp;
+    if (const ValueFault fault = CheckBatchText(names); fault != ValueFault::None) {
+        ReportStatus(ReportKind::FileCreateError,
+                     fault == ValueFault::ControlCharacter ? ERROR_INVALID_NAME
+                                                           : ERROR_NO_UNICODE_TRANSLATION,
+                     path);
+        return false;
+    }
+
+    // Windows' interpreter reads each line in the console's code page: one
+    // that holds more than ASCII is read in the ANSI code page it is
+    // written in.
+    CString head = L"echo off\r\n";
+    if (std::any_of(text.GetString(), text.GetString() + text.GetLength(),
+                    [](wchar_t c) { return static_cast<unsigned long>(c) >= 0x80; }))
+        head.AppendFormat(L"chcp %u >NUL\r\n", GetACP());
+    head += L"PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n";
+    text = head + text;
     text.Replace(L"%", L"%%");
 
     // The batch file is in the ANSI code page, without BOM or terminator.

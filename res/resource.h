@@ -98,3 +98,9 @@
 #define IDS_CONFIRM_INSTALL_FOLDER      177
 #define IDS_COMPLETING_INSTALLATION     178
 #define IDS_BASIC_MODE_REMOVED          179
+#define IDS_VALUE_CONTROL_CHARACTER     180
+#define IDS_VALUE_OUTSIDE_CODE_PAGE     181
+#define IDS_VALUE_EMPTY                 182
+#define IDS_VALUE_BLANK                 183
+#define IDS_VALUE_SWITCH                184
+#define IDS_VALUE_AFTER_CREDENTIALS     185

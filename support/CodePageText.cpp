@@ -22,6 +22,16 @@ std::string ToCodePage(const CString& text, UINT codePage)
     return bytes;
 }
 
+bool FitsCodePage(const CString& text, UINT codePage)
+{
+    if (text.IsEmpty())
+        return true;
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text, text.GetLength(),
+                                         nullptr, 0, nullptr, &usedDefault);
+    return size > 0 && !usedDefault;
+}
+
 CString FromCodePage(const char* bytes, UINT codePage)
 {
     CString text;

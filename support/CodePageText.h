@@ -10,6 +10,10 @@
 // text is, or when the conversion fails.
 std::string ToCodePage(const CString& text, UINT codePage);
 
+// Whether the code page holds every character of the text (no default
+// character and no best-fit mapping would be needed). An empty text fits.
+bool FitsCodePage(const CString& text, UINT codePage);
+
 // The bytes up to their first NUL decoded from the code page; invalid bytes
 // are replaced. A null or empty text gives "".
 CString FromCodePage(const char* bytes, UINT codePage);

@@ -16,4 +16,5 @@ struct LaunchParameters {
     bool frenchUi = false;      // the user's language is French
     bool installMode = false;   // "/install": first installation
     bool silentMode = false;    // "/silent": no user interaction
+    bool relaunched = false;    // started again by "update.bat" (its mark was set)
 };

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <exception>
 
-// What a report says happened. Values outside 1..21 may still be reported;
+// What a report says happened. Values outside 1..22 may still be reported;
 // the receiver gives them a generic text.
 enum class ReportKind : std::int32_t {
     GeneralError = 1,
@@ -29,7 +29,8 @@ enum class ReportKind : std::int32_t {
     RegistryQueryError = 18,
     ExternalSetupError = 19,
     LinksCheckError = 20,
-    LinksUpdateError = 21
+    LinksUpdateError = 21,
+    ValueNotPassedOn = 22 // a launch value that the restarted updater cannot receive
 };
 
 // Built on the reporter's stack, handed to IReportProgress::Report by const
@@ -38,6 +39,7 @@ struct ReportRecord {
     ReportKind kind = ReportKind::GeneralError;
     std::exception_ptr error;           // what a catch-all caught, else empty
     DWORD lastError = 0;                // Windows or registry status; 0 for none
+                                        // (ValueNotPassedOn: the ValueFault)
     CString data;                       // the subject: a path, a name, a key, a detail
     const wchar_t* tag = nullptr;       // borrowed step or operation name; null for none
     UINT statusId = 0;                  // status text id; 0 for none

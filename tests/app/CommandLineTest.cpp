@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace velk::test {
 namespace {
 
@@ -61,6 +63,22 @@ TEST_F(CommandLineTest, ValuesAndSwitches)
         EXPECT_EQ(ItemText(IDC_USERNAME), c.userName);
         EXPECT_EQ(ItemText(IDC_PASSWORD), c.password);
         Close();
+    }
+}
+
+TEST_F(CommandLineTest, TheHandOversMarkIsTakenAndGoesNoFurther)
+{
+    // Only the value that "update.bat" sets counts; whatever it was, the
+    // variable is gone, so that nothing this run starts inherits it.
+    struct Case {
+        const char* value;
+        bool relaunched;
+    } const cases[] = {{"1", true}, {nullptr, false}, {"0", false}, {"11", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        ScopedEnv mark("VELK_RELAUNCHED", c.value);
+        EXPECT_EQ(Open(L"tester secret").GetLaunchParameters().relaunched, c.relaunched);
+        EXPECT_EQ(std::getenv("VELK_RELAUNCHED"), nullptr);
     }
 }
 

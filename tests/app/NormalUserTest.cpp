@@ -115,7 +115,8 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     const fs::path batch = m_folder.Path() / "update.bat";
     EXPECT_EQ(ReadBytes(batch), "echo off\r\nPING 127.0.0.1 -n 1 -w 2000 >NUL\r\ncd /d \"" +
                                     CStringToUtf8(windowsFolder) +
-                                    "\"\r\nVelkUpdate.exe tester secret VELK Velk.exe /silent\r\n"
+                                    "\"\r\nset VELK_RELAUNCHED=1\r\n"
+                                    "VelkUpdate.exe tester secret VELK Velk.exe /silent\r\n"
                                     "EXIT");
 
     // The hand-over, exactly: pkexec runs env in the folder with the
@@ -219,7 +220,7 @@ TEST_F(NormalUserTest, OtherExecutableNameHandsOverToTheConfiguredUpdater)
     EXPECT_EQ(run.exitCode, 0) << run.error;
     ASSERT_TRUE(WaitForRuns(2)) << "the configured updater did not run";
     EXPECT_EQ(ReadBytes(m_folder.Path() / "update.bat"),
-              "echo off\r\nPING 127.0.0.1 -n 1 -w 2000 >NUL\r\n"
+              "echo off\r\nPING 127.0.0.1 -n 1 -w 2000 >NUL\r\nset VELK_RELAUNCHED=1\r\n"
               "VelkUpdate.exe tester secret VELK Velk.exe /silent\r\nEXIT");
 
     std::vector<std::vector<LogEntry>> runs = Runs(ReadLog(m_folder.Log()));

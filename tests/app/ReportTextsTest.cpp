@@ -69,6 +69,36 @@ TEST_F(ReportTextsTest, EveryKindHasItsText)
     }
 }
 
+TEST_F(ReportTextsTest, AValueNotPassedOnSaysWhy)
+{
+    // Kind 22 names the value; its lastError says what is wrong with it.
+    struct Case {
+        DWORD fault;
+        CString text;
+    };
+    const Case cases[] = {
+        {1, L"The value Password holds a control character: the restarted updater could not "
+            L"receive it as it is."},
+        {2, L"The value Password holds a character that the code page of the batch file cannot "
+            L"hold: the restarted updater could not receive it as it is."},
+        {3, L"The value Password is empty: the restarted updater could not receive it in its "
+            L"place."},
+        {4, L"The value Password holds a blank, or begins or ends with one: the restarted "
+            L"updater would split it."},
+        {5, L"The value Password reads as a switch of the command line: the restarted updater "
+            L"would take it for one."},
+        {6, L"The value Password can only reach the restarted updater after a user name and a "
+            L"password."},
+        // No known fault: the generic text.
+        {0, L"Error 22; data: Password"},
+        {7, L"Error 22; data: Password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        EXPECT_EQ(MakeReportText(Record(22, L"Password", c.fault)), c.text);
+    }
+}
+
 TEST_F(ReportTextsTest, LastErrorLineOnlyForFileAndActiveXKinds)
 {
     const CString accessDenied = GetSystemErrorMessage(5);

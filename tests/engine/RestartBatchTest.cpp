@@ -1,8 +1,15 @@
 // "update.bat": the interpreter's special characters and blanks in its
-// words, and a swap that the batch file could not make.
+// words, the values that the restarted updater could not receive as they
+// are, the code page, and a swap that the batch file could not make.
 #include "tests/engine/UpdateRunFixture.h"
 
+#include "client/CMAJWeb.h"
+#include "support/BatchWords.h"
+#include "support/CodePageText.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -10,6 +17,14 @@ namespace velk::test {
 namespace {
 
 class RestartBatchTest : public UpdateRunFixture {};
+
+// The text as the batch file holds it: the ANSI code page, "%" doubled.
+std::string ToCodePageBytes(const wchar_t* text)
+{
+    CString doubled = text;
+    doubled.Replace(L"%", L"%%");
+    return ToCodePage(doubled, CP_THREAD_ACP);
+}
 
 TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
 {
@@ -25,8 +40,6 @@ TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
         {L"SolmereVUZ", L"tester", L"secret", L"/silent",
          "MOVE SolmereVUZ.exe SolmereVUZ.bak\r\nMOVE SolmereVUZ.tmp SolmereVUZ.exe\r\n",
          "SolmereVUZ.exe tester secret VELK Velk.exe /silent\r\n"},
-        {L"SolmereVUZ", L"tester", L"", L"", "MOVE SolmereVUZ.exe SolmereVUZ.bak\r\nMOVE SolmereVUZ.tmp SolmereVUZ.exe\r\n",
-         "SolmereVUZ.exe tester  VELK Velk.exe \r\n"},
         // Each special character of the interpreter takes a caret; "%" is
         // doubled; the switches stay separate words.
         {L"U", L"tester", L"se%cr^et", L"/install /silent", "MOVE U.exe U.bak\r\nMOVE U.tmp U.exe\r\n",
@@ -70,8 +83,165 @@ TEST_F(RestartBatchTest, WordsAreEscapedAndNamesWithBlanksQuoted)
         ASSERT_TRUE(engine.WriteRestartBatch(path, files, true, false));
         EXPECT_EQ(ReadBytes(m_appDir / "update.bat"), "echo off\r\n"
                                                     "PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n" +
-                                                        c.moves + c.relaunch + "EXIT");
+                                                        c.moves + "set VELK_RELAUNCHED=1\r\n" +
+                                                        c.relaunch + "EXIT");
         fs::remove(m_appDir / CStringToUtf8(files[1]));
+    }
+}
+
+TEST_F(RestartBatchTest, ValuesTheRestartedUpdaterCannotReceiveAreNeverWritten)
+{
+    // A new updater waits on the server: every run below would hand over.
+    m_server.PublishExtra("SolmereVUZ.exe", "MZ new updater");
+    WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
+    using F = ValueFault;
+    struct Problem {
+        const wchar_t* label;
+        ValueFault fault;
+    };
+    struct Case {
+        const wchar_t* what;
+        const wchar_t* userName;
+        const wchar_t* password;
+        const wchar_t* software;
+        const wchar_t* executable;
+        const wchar_t* options;
+        const wchar_t* relaunch; // the words after the updater; null: not handed over
+        std::vector<Problem> problems;
+    } const cases[] = {
+        // "/silent": no window can ask, so the run ends before the hand-over.
+        {L"LF", L"tester", L"pa\nss", L"VELK", L"Velk.exe", L"/silent", nullptr,
+         {{L"Password", F::ControlCharacter}}},
+        {L"CR", L"tester", L"pa\rss", L"VELK", L"Velk.exe", L"/silent", nullptr,
+         {{L"Password", F::ControlCharacter}}},
+        {L"Ctrl-Z", L"te\x1Aster", L"secret", L"VELK", L"Velk.exe", L"/silent", nullptr,
+         {{L"UserName", F::ControlCharacter}}},
+        {L"TAB", L"tester", L"pa\tss", L"VELK", L"Velk.exe", L"/silent", nullptr,
+         {{L"Password", F::ControlCharacter}}},
+        {L"outside 1252", L"tester", L"\x0142\x00F3\x017C", L"VELK", L"Velk.exe", L"/silent",
+         nullptr, {{L"Password", F::OutsideCodePage}}},
+        {L"software", L"tester", L"secret", L"VE\nLK", L"Velk.exe", L"/silent", nullptr,
+         {{L"Software", F::ControlCharacter}}},
+        {L"executable", L"tester", L"secret", L"VELK", L"\x0412elk.exe", L"/silent", nullptr,
+         {{L"Executable", F::OutsideCodePage}}},
+        // With the window: the credentials are left for it to ask; a switch
+        // first keeps the software and executable in their places.
+        {L"empty", L"tester", L"", L"VELK", L"Velk.exe", L"/install",
+         L"/install VELK Velk.exe", {{L"Password", F::Empty}}},
+        {L"inner blank", L"tes ter", L"secret", L"VELK", L"Velk.exe", L"/install",
+         L"/install VELK Velk.exe", {{L"UserName", F::Blank}}},
+        {L"end blanks", L" tester", L"secret ", L"Other", L"", L"/INSTALL",
+         L"/INSTALL Other ", {{L"UserName", F::Blank}, {L"Password", F::Blank}}},
+        {L"switch", L"/install", L"/SILENT", L"VELK", L"", L"", L"",
+         {{L"UserName", F::Switch}, {L"Password", F::Switch}}},
+        {L"empty, defaults", L"", L"", L"VELK", L"", L"", L"",
+         {{L"UserName", F::Empty}, {L"Password", F::Empty}}},
+        // Without a switch the software and executable would fill the
+        // credentials' places.
+        {L"empty, product given", L"tester", L"", L"VELK", L"Velk.exe", L"", nullptr,
+         {{L"Password", F::Empty}, {L"Executable", F::AfterCredentials}}},
+        {L"empty, other software", L"tester", L"", L"Other", L"", L"", nullptr,
+         {{L"Password", F::Empty}, {L"Software", F::AfterCredentials}}},
+        {L"LF, window", L"tester", L"pa\nss", L"VELK", L"", L"", L"",
+         {{L"Password", F::ControlCharacter}}},
+        // Carried as they are: 1252 characters, "," ";" "=", a slash.
+        {L"1252", L"t\x00E9ster", L"\x20AC\x00FF\x0153,a;b=c/d", L"VELK", L"Velk.exe", L"/silent",
+         L"t\x00E9ster \x20AC\x00FF\x0153,a;b=c/d VELK Velk.exe /silent", {}},
+        {L"no executable", L"tester", L"/installed", L"VELK", L"", L"/silent",
+         L"tester /installed VELK  /silent", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CStringToUtf8(c.what));
+        m_params.userName = c.userName;
+        m_params.password = c.password;
+        m_params.software = c.software;
+        m_params.executable = c.executable;
+        m_params.options = c.options;
+        m_params.silentMode = CString(c.options).Find(L"/silent") >= 0;
+        fs::remove(m_appDir / "update.bat");
+        fs::remove(m_appDir / "SolmereVUZ.tmp");
+        m_server.ClearLog();
+
+        RecordingReport report;
+        CSoftwareUpdater engine(&m_params, &report);
+        CMAJWeb web(L"tester", L"secret", L"VELK", &report); // the server knows this user
+        const int result = engine.CheckSelfUpdate(web);
+
+        std::vector<Problem> problems;
+        for (const ReceivedRecord& record : report.Problems()) {
+            if (record.kind == ReportKind::ValueNotPassedOn)
+                problems.push_back({nullptr, static_cast<ValueFault>(record.lastError)});
+        }
+        ASSERT_EQ(problems.size(), c.problems.size());
+        std::size_t n = 0;
+        for (const ReceivedRecord& record : report.Problems()) {
+            if (record.kind != ReportKind::ValueNotPassedOn)
+                continue;
+            EXPECT_EQ(record.data, c.problems[n].label);
+            EXPECT_EQ(record.lastError, static_cast<DWORD>(c.problems[n].fault));
+            ++n;
+        }
+        if (!c.relaunch) {
+            // Nothing fetched, written or handed over.
+            EXPECT_EQ(result, UpdateResult::NotCompleted);
+            EXPECT_TRUE(report.batchFiles.empty());
+            EXPECT_FALSE(fs::exists(m_appDir / "update.bat"));
+            EXPECT_TRUE(Downloads().empty());
+            continue;
+        }
+        EXPECT_EQ(result, UpdateResult::Updated);
+        ASSERT_EQ(report.batchFiles.size(), 1u);
+        const std::vector<CString> steps = report.Steps();
+        const bool asked = std::find(steps.begin(), steps.end(),
+                                     CString(L"Relance sans nom d'utilisateur ni mot de passe")) !=
+                           steps.end();
+        EXPECT_EQ(asked, !c.problems.empty());
+        // The relaunch line, and no byte below 0x20 but the line ends.
+        const std::string bytes = ReadBytes(m_appDir / "update.bat");
+        const std::string line = "SolmereVUZ.exe " + ToCodePageBytes(c.relaunch) + "\r\n";
+        EXPECT_NE(bytes.find("\r\n" + line), std::string::npos) << bytes;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (static_cast<unsigned char>(bytes[i]) < 0x20) {
+                EXPECT_TRUE(bytes.compare(i, 2, "\r\n") == 0 || (i > 0 && bytes[i - 1] == '\r'))
+                    << "byte " << i;
+            }
+        }
+    }
+}
+
+TEST_F(RestartBatchTest, TextBeyondAsciiIsReadInTheAnsiCodePage)
+{
+    // A chcp line before any line that holds such text; none when all is
+    // ASCII (the case above).
+    m_params.password = L"caf\x00E9";
+    const CString files[3] = {L"U.bak", L"U.exe", L"U.tmp"};
+    RecordingReport report;
+    CSoftwareUpdater engine(&m_params, &report);
+    const CString path = m_params.applicationFolder + L"\\update.bat";
+    ASSERT_TRUE(engine.WriteRestartBatch(path, files, true, false));
+    EXPECT_EQ(ReadBytes(m_appDir / "update.bat"), "echo off\r\n"
+                                                "chcp 1252 >NUL\r\n"
+                                                "PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n"
+                                                "MOVE U.tmp U.exe\r\n"
+                                                "set VELK_RELAUNCHED=1\r\n"
+                                                "U.exe tester caf\xE9 VELK Velk.exe \r\n"
+                                                "EXIT");
+
+    // Names and a folder that the batch file cannot hold are not written.
+    m_params.password = L"secret";
+    const CString cyrillic[3] = {L"\x0412.bak", L"\x0412.exe", L"\x0412.tmp"};
+    const CString broken[3] = {L"U\n.bak", L"U\n.exe", L"U\n.tmp"};
+    for (const CString* names : {cyrillic, broken}) {
+        RecordingReport refused;
+        CSoftwareUpdater other(&m_params, &refused);
+        fs::remove(m_appDir / "update.bat");
+        EXPECT_FALSE(other.WriteRestartBatch(path, names, true, false));
+        EXPECT_FALSE(fs::exists(m_appDir / "update.bat"));
+        ASSERT_EQ(refused.Problems().size(), 1u);
+        EXPECT_EQ(refused.Problems()[0].kind, ReportKind::FileCreateError);
+        EXPECT_EQ(refused.Problems()[0].data, path);
+        EXPECT_EQ(refused.Problems()[0].lastError,
+                  names == cyrillic ? ERROR_NO_UNICODE_TRANSLATION : ERROR_INVALID_NAME);
     }
 }
 
@@ -87,9 +257,11 @@ TEST_F(RestartBatchTest, ASwapThatDidNotHappenIsReportedOnceAndNotStartedAgain)
     ASSERT_EQ(first.batchFiles.size(), 1u);
     ASSERT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), kUpdater);
 
-    // Its moves failed: the run it started finds the ".tmp" still waiting.
+    // Its moves failed: the run it started, which bears the batch file's
+    // mark, finds the updater unchanged.
     m_server.ClearLog();
     fs::remove(m_appDir / "update.bat");
+    m_params.relaunched = true;
     RecordingReport relaunched;
     EXPECT_EQ(Run(relaunched), UpdateResult::FileUpdateError);
     EXPECT_TRUE(relaunched.batchFiles.empty());
@@ -103,10 +275,33 @@ TEST_F(RestartBatchTest, ASwapThatDidNotHappenIsReportedOnceAndNotStartedAgain)
     EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.exe"), "MZ old updater");
 
     // The next run that the user starts tries once more.
+    m_params.relaunched = false;
     RecordingReport again;
     EXPECT_EQ(Run(again), UpdateResult::Updated);
     EXPECT_EQ(again.batchFiles.size(), 1u);
     EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(kUpdater)}));
+}
+
+TEST_F(RestartBatchTest, ALeftoverTmpIsNoSignOfAFailedSwap)
+{
+    // The batch file never ran (a refused elevation, a kill, no
+    // interpreter): the ".tmp" of the last hand-over waits, with the
+    // server's updater in it. A run that the user starts does the
+    // self-update again.
+    const std::string kUpdater = "MZ new updater";
+    m_server.PublishExtra("SolmereVUZ.exe", kUpdater);
+    WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
+    RecordingReport first;
+    EXPECT_EQ(Run(first), UpdateResult::Updated);
+    ASSERT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), kUpdater);
+
+    m_server.ClearLog();
+    RecordingReport again;
+    EXPECT_EQ(Run(again), UpdateResult::Updated);
+    EXPECT_EQ(again.batchFiles.size(), 1u);
+    EXPECT_TRUE(again.Problems().empty());
+    EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5(kUpdater)}));
+    EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.tmp"), kUpdater);
 }
 
 TEST_F(RestartBatchTest, AnOlderTmpIsNoSignOfAFailedSwap)

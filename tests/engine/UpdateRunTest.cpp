@@ -266,6 +266,7 @@ TEST_F(UpdateRunTest, NewUpdaterIsHandedToItsBatchFile)
               "echo off\r\n"
               "PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n"
               "MOVE SolmereVUZ.tmp SolmereVUZ.exe\r\n"
+              "set VELK_RELAUNCHED=1\r\n"
               "SolmereVUZ.exe tester secret VELK Velk%%1.exe /silent\r\n"
               "EXIT");
 
@@ -290,6 +291,7 @@ TEST_F(UpdateRunTest, UpdaterInPlaceWithAnExistingCopyIsSwappedAndKept)
               "PING 127.0.0.1 -n 1 -w 2000 >NUL\r\n"
               "MOVE SolmereVUZ.exe SolmereVUZ.bak\r\n"
               "MOVE SolmereVUZ.tmp SolmereVUZ.exe\r\n"
+              "set VELK_RELAUNCHED=1\r\n"
               "SolmereVUZ.exe tester secret VELK Velk.exe \r\n"
               "EXIT");
     EXPECT_EQ(ReadBytes(m_appDir / "SolmereVUZ.exe"), "MZ old updater"); // the batch file swaps it
