@@ -103,6 +103,40 @@ TEST_F(FolderNamesPolicyTest, AKeptFolderThatGrowsPastTheBoundIsDroppedAndTheOth
     EXPECT_EQ(LookupStandIns::folderReads, 1) << "the folder that grew was not read";
 }
 
+TEST_F(FolderNamesPolicyTest, AFolderThatGrewPastTheRoomLeftSinceItsLastReadIsNotKept)
+{
+    struct Case {
+        const char* what;
+        int othersKept; // names of a folder kept before
+        int names;      // at the first lookup
+        int added;      // before the second
+    } const cases[] = {
+        {"past the bound", 0, 900, 200},
+        {"past the room another leaves", 600, 300, 200},
+        {"within the room", 600, 300, 100},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string base = "case" + std::to_string(number++);
+        FolderNameLookup lookup(kLimits);
+        if (c.othersKept > 0) {
+            const fs::path other = MakeFolder(base + "-other", c.othersKept);
+            LookUp(lookup, other);
+            LookUp(lookup, other);
+        }
+        const fs::path folder = MakeFolder(base, c.names);
+        LookUp(lookup, folder);
+        MakeHostFiles(folder, c.added, "added");
+        LookUp(lookup, folder);
+        const bool fits = c.othersKept + c.names + c.added <= 1000;
+        EXPECT_EQ(lookup.KeptNames(),
+                  static_cast<std::size_t>(c.othersKept + (fits ? c.names + c.added : 0)));
+        EXPECT_EQ(lookup.Find(folder.string(), "ADDED7.DAT"),
+                  std::optional<std::string>("added7.dat"));
+    }
+}
+
 TEST_F(FolderNamesPolicyTest, FoldersThatDoNotFitTogetherCostFewerReadsThanReadingEachTime)
 {
     // Three folders of 600 names, or two, where only one fits at a time,
