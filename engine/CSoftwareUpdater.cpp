@@ -8,11 +8,10 @@
 #include "support/PathAndVersion.h"
 #include "support/ProductNames.h"
 #include "support/SystemInfo.h"
-#include "support/XmlText.h"
-
-#include <tinyxml2.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -54,13 +53,16 @@ void CSoftwareUpdater::StartUpdate()
 {
     try {
         int result = UpdateResult::NotCompleted;
+        runReports.Limit();
         {
             // COM goes before the end is reported, however the run ends.
             const ComUninitializer com(comInitialized);
             result = RunUpdate();
         }
+        runReports.ReportLeftOut();
         report->UpdateFinished(result, restartExecutable);
     } catch (...) {
+        runReports.ReportLeftOut();
         ReportError(static_cast<int>(ReportKind::GeneralError), std::current_exception(), CString(),
                     L"Start update");
         report->UpdateFinished(UpdateResult::NotCompleted, CString());
@@ -72,7 +74,7 @@ int CSoftwareUpdater::RunUpdate()
 {
     RemoveDownloadTemporaries(params->applicationFolder);
     ReportStep(L"Construction CMAJWeb", 0);
-    CMAJWeb web(params->userName, params->password, params->software, report);
+    CMAJWeb web(params->userName, params->password, params->software, &runReports);
 
     ReportStep(L"GetVersionXML", 0);
     std::string serverListText;
@@ -83,13 +85,9 @@ int CSoftwareUpdater::RunUpdate()
 
     ReportStep(L"ParseXMLMAJ", 0);
     std::vector<FileEntry> serverList;
-    {
-        tinyxml2::XMLDocument document;
-        if (document.Parse(WithoutNulReferences(serverListText).c_str()) != tinyxml2::XML_SUCCESS ||
-            !ReadFileList(document, serverList, nullptr)) {
-            ReportStep(L"Erreur de ParseXMLMAJ", 0);
-            return UpdateResult::DownloadError;
-        }
+    if (!ParseFileList(serverListText, serverList, nullptr, L"version.xml")) {
+        ReportStep(L"Erreur de ParseXMLMAJ", 0);
+        return UpdateResult::DownloadError;
     }
 
     ReportStep(L"Is64BitOs", 0);
@@ -198,15 +196,29 @@ void CSoftwareUpdater::ReadLocalFileList(std::vector<FileEntry>& installed)
     const CString path = GetLocalFileListPath();
 
     // Opened by its wide path, so that a folder named in any script is read
-    // back; tinyxml2 then reads the stream.
+    // back; read whole, up to the largest answer the server may give.
     std::FILE* file = nullptr;
     if (_wfopen_s(&file, path, L"rb") != 0 || !file)
         return;
-    tinyxml2::XMLDocument document;
-    tinyxml2::XMLError loaded = document.LoadFile(file);
+    std::string text;
+    bool tooLarge = false;
+    char block[64 * 1024];
+    for (std::size_t read; (read = std::fread(block, 1, sizeof block, file)) > 0;) {
+        if (read > CMAJWeb::kLargestWholeAnswer - text.size()) {
+            tooLarge = true;
+            break;
+        }
+        text.append(block, read);
+    }
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    if (loaded == tinyxml2::XML_SUCCESS)
-        ReadFileList(document, installed, nullptr);
+    if (failed)
+        return;
+    if (tooLarge) {
+        ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, path);
+        return;
+    }
+    ParseFileList(text, installed, nullptr, path);
 }
 
 void CSoftwareUpdater::ReportStep(const wchar_t* text, UINT statusId)
@@ -215,7 +227,7 @@ void CSoftwareUpdater::ReportStep(const wchar_t* text, UINT statusId)
     record.kind = ReportKind::UpdateStep;
     record.tag = text;
     record.statusId = statusId;
-    report->Report(record);
+    runReports.Report(record);
 }
 
 void CSoftwareUpdater::ReportError(int kind, std::exception_ptr error, const CString& data,
@@ -226,7 +238,7 @@ void CSoftwareUpdater::ReportError(int kind, std::exception_ptr error, const CSt
     record.error = std::move(error);
     record.data = data;
     record.tag = tag;
-    report->Report(record);
+    runReports.Report(record);
 }
 
 void CSoftwareUpdater::ReportStatus(ReportKind kind, DWORD lastError, const CString& data)
@@ -235,5 +247,5 @@ void CSoftwareUpdater::ReportStatus(ReportKind kind, DWORD lastError, const CStr
     record.kind = kind;
     record.lastError = lastError;
     record.data = data;
-    report->Report(record);
+    runReports.Report(record);
 }

@@ -4,6 +4,7 @@
 #include "config/ConfigValueRecords.h"
 #include "engine/FileEntry.h"
 #include "engine/KeptPaths.h"
+#include "engine/RunReports.h"
 #include "engine/UpdateResult.h"
 #include "platform/afx/afx.h"
 #include "support/IReportLinksUpdateError.h"
@@ -47,6 +48,18 @@ public:
                      const wchar_t* tag) override;
 
     // File lists.
+    // The most entries a list may hold: ten times a large product's 5,000
+    // files. A list beyond it (the version list with the standard files
+    // added to it, the local list, the list of one file) is refused whole.
+    static constexpr std::size_t kLargestFileList = 50000;
+    // Parses a list's text, character references to NUL read as "?", and
+    // appends its entries to `list` as ReadFileList does. False, the list
+    // unchanged, when the text is no file list, or when `list` would hold
+    // more than kLargestFileList entries: that is reported (FileReadError,
+    // ERROR_FILE_TOO_LARGE, listName), before the text is parsed when its
+    // markup alone passes what that many entries take.
+    bool ParseFileList(const std::string& text, std::vector<FileEntry>& list,
+                       const wchar_t* nameOverride, const CString& listName);
     bool ReadFileList(const tinyxml2::XMLDocument& document, std::vector<FileEntry>& list,
                       const wchar_t* nameOverride);
     FileEntry ReadFileEntry(const tinyxml2::XMLElement* fichier, bool utf8,
@@ -202,4 +215,7 @@ private:
     std::unique_ptr<KeptPaths> kept;
     bool comInitialized = false;
     bool keepSetupsFolder = true;
+    // Every record goes to `report` through here; StartUpdate limits how many
+    // of a run's records are logged.
+    RunReports runReports{report};
 };

@@ -8,6 +8,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -30,15 +31,55 @@ int ChildNumber(const tinyxml2::XMLElement* parent, const char* name)
     return errno == ERANGE ? 0 : value;
 }
 
+// An entry with all its fields takes 14 tags ("<fichier>", "<nom>",
+// "</nom>", ...); the declaration, "VUZ" and "fichiers" 5 more. The markup
+// allowed leaves room for two more tags an entry, and bounds the parsed
+// document, which costs memory by the tag.
+constexpr std::size_t kTagsPerEntry = 16;
+constexpr std::size_t kTagsAround = 64;
+
+// The "fichiers" element of a file list; null when the document is none.
+const tinyxml2::XMLElement* FileListEntries(const tinyxml2::XMLDocument& document)
+{
+    const tinyxml2::XMLElement* vuz = document.FirstChildElement("VUZ");
+    return vuz ? vuz->FirstChildElement("fichiers") : nullptr;
+}
+
 } // namespace
+
+bool CSoftwareUpdater::ParseFileList(const std::string& text, std::vector<FileEntry>& list,
+                                     const wchar_t* nameOverride, const CString& listName)
+{
+    const std::size_t room = kLargestFileList - std::min(list.size(), kLargestFileList);
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) >
+        room * kTagsPerEntry + kTagsAround) {
+        ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, listName);
+        return false;
+    }
+
+    tinyxml2::XMLDocument document;
+    const bool hasReferences = text.find("&#") != std::string::npos;
+    if (document.Parse(hasReferences ? WithoutNulReferences(text).c_str() : text.c_str()) !=
+        tinyxml2::XML_SUCCESS)
+        return false;
+    const tinyxml2::XMLElement* fichiers = FileListEntries(document);
+    if (!fichiers)
+        return false;
+    std::size_t entries = 0;
+    for (const tinyxml2::XMLElement* fichier = fichiers->FirstChildElement("fichier"); fichier;
+         fichier = fichier->NextSiblingElement("fichier")) {
+        if (++entries > room) {
+            ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, listName);
+            return false;
+        }
+    }
+    return ReadFileList(document, list, nameOverride);
+}
 
 bool CSoftwareUpdater::ReadFileList(const tinyxml2::XMLDocument& document,
                                     std::vector<FileEntry>& list, const wchar_t* nameOverride)
 {
-    const tinyxml2::XMLElement* vuz = document.FirstChildElement("VUZ");
-    if (!vuz)
-        return false;
-    const tinyxml2::XMLElement* fichiers = vuz->FirstChildElement("fichiers");
+    const tinyxml2::XMLElement* fichiers = FileListEntries(document);
     if (!fichiers)
         return false;
     bool utf8 = IsXmlDocumentUtf8(&document);
@@ -55,10 +96,7 @@ int CSoftwareUpdater::GetFileListOf(CMAJWeb& web, const CString& remoteName,
     std::string answer;
     if (!web.GetXMLFile(remoteName, answer))
         return UpdateResult::ConnectionError;
-    tinyxml2::XMLDocument document;
-    if (document.Parse(WithoutNulReferences(answer).c_str()) != tinyxml2::XML_SUCCESS)
-        return UpdateResult::DownloadError;
-    if (!ReadFileList(document, list, nullptr))
+    if (!ParseFileList(answer, list, nullptr, remoteName))
         return UpdateResult::DownloadError;
     return 0;
 }

@@ -6,9 +6,6 @@
 #include "config/CVelkUpdateConfig.h"
 #include "engine/FileVersion.h"
 #include "support/PathAndVersion.h"
-#include "support/XmlText.h"
-
-#include <tinyxml2.h>
 
 bool CSoftwareUpdater::AddStandardFiles(CMAJWeb& client, std::vector<FileEntry>& files)
 {
@@ -25,12 +22,8 @@ bool CSoftwareUpdater::AddStandardFiles(CMAJWeb& client, std::vector<FileEntry>&
         CString localName;
         SplitPath(key, keyFolder, localName, false);
 
-        tinyxml2::XMLDocument document;
-        if (document.Parse(WithoutNulReferences(text).c_str()) != tinyxml2::XML_SUCCESS)
-            return false;
-
         const std::size_t before = files.size();
-        if (!ReadFileList(document, files, localName))
+        if (!ParseFileList(text, files, localName, remote))
             return false;
         if (files.size() == before)
             continue;

@@ -104,3 +104,4 @@
 #define IDS_VALUE_BLANK                 183
 #define IDS_VALUE_SWITCH                184
 #define IDS_VALUE_AFTER_CREDENTIALS     185
+#define IDS_REPORTS_LEFT_OUT            186

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <exception>
 
-// What a report says happened. Values outside 1..22 may still be reported;
+// What a report says happened. Values outside 1..23 may still be reported;
 // the receiver gives them a generic text.
 enum class ReportKind : std::int32_t {
     GeneralError = 1,
@@ -30,7 +30,8 @@ enum class ReportKind : std::int32_t {
     ExternalSetupError = 19,
     LinksCheckError = 20,
     LinksUpdateError = 21,
-    ValueNotPassedOn = 22 // a launch value that the restarted updater cannot receive
+    ValueNotPassedOn = 22, // a launch value that the restarted updater cannot receive
+    ReportsLeftOut = 23    // the number of a run's records not logged (data)
 };
 
 // Built on the reporter's stack, handed to IReportProgress::Report by const

@@ -58,6 +58,7 @@ TEST_F(ReportTextsTest, EveryKindHasItsText)
         {19, L"Error running external setup: C:\\App\\Sub\\a.dll."},
         {20, L"An error occured while checking links! Data: C:\\App\\Sub\\a.dll."},
         {21, L"An error occured while updating links! Data: C:\\App\\Sub\\a.dll."},
+        {23, L"C:\\App\\Sub\\a.dll more reports of this update were not logged."},
         // Outside the table: a fixed text of the program.
         {0, L"Error 0; data: C:\\App\\Sub\\a.dll"},
         {22, L"Error 22; data: C:\\App\\Sub\\a.dll"},

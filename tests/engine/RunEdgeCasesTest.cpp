@@ -41,6 +41,15 @@ std::string Quoted(const std::string& text)
     return quoted + "\"";
 }
 
+// A JSON string holding a file list of one entry more than a list may hold.
+std::string TooLongList()
+{
+    std::string list = "\"<VUZ><fichiers>";
+    for (std::size_t n = 0; n <= CSoftwareUpdater::kLargestFileList; ++n)
+        list += "<fichier/>";
+    return list + "</fichiers></VUZ>\"";
+}
+
 // A configuration naming the updater "VelkUpdater", with more elements.
 std::string Config(const std::string& elements = "")
 {
@@ -211,6 +220,8 @@ TEST_F(RunEdgeCasesTest, UpdaterListThatCannotBeFetchedOrReadEndsTheRun)
         {"not XML", R"("action": "body", "text": "<VUZ><fichiers>")", UpdateResult::DownloadError},
         {"no list", R"("action": "body", "text": "<?xml version=\"1.0\"?><other/>")",
          UpdateResult::DownloadError},
+        {"more entries than a list may hold", R"("action": "body", "text": )" + TooLongList(),
+         UpdateResult::DownloadError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -290,11 +301,12 @@ TEST_F(RunEdgeCasesTest, StandardFileListThatCannotBeFetchedOrReadIsADownloadErr
     m_server.Publish("readme.txt", "read me\n");
     const struct {
         const char* title;
-        const char* action;
+        std::string action;
     } cases[] = {
         {"refused", R"("action": "status", "status": 500)"},
         {"not XML", R"("action": "body", "text": "<VUZ>")"},
         {"no list", R"("action": "body", "text": "<VUZ/>")"},
+        {"more entries than a list may hold", R"("action": "body", "text": )" + TooLongList()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

@@ -166,6 +166,8 @@ const ExpectedString kStringTable[] = {
      L"Finalisation de l'installation"},
     {179, L"Support for /basic mode has been removed. Installation of dispatcher from VELK 4.60 must be donne manually!",
      L"Le mode d'installation /basic n'est plus supporté. L'installation d'un dispatcher pour VELK 4.60 doit être faite manuellement !"},
+    {186, L"%s more reports of this update were not logged.",
+     L"%s autres rapports de cette mise à jour n'ont pas été consignés."},
 };
 
 // The user's interface language comes from LC_ALL, LC_MESSAGES, LANG.
