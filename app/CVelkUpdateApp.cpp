@@ -36,7 +36,7 @@ BOOL CVelkUpdateApp::InitInstance()
         dialog.DoModal();
         m_pMainWnd = nullptr;
         if (dialog.GetLaunchParameters().silentMode)
-            m_exitStatus = SilentExitStatus(dialog.GetRunResult());
+            m_exitStatus = SilentExitStatus(dialog.GetRunResult(), dialog.GetHandOver());
     }
     shellManager.reset();
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/CReportProgressCallback.h"
+#include "app/SilentExitStatus.h"
 #include "engine/CSoftwareUpdater.h"
 #include "platform/afx/afxwin.h"
 #include "res/resource.h"
@@ -59,6 +60,8 @@ public:
     CReportProgressCallback* GetProgressCallback() const { return callback.get(); }
     // The result of the last run whose end was handled; none before.
     const std::optional<int>& GetRunResult() const { return m_runResult; }
+    // What became of the batch file the run handed over, if any.
+    HandOver GetHandOver() const { return m_handOver; }
 
     // Initialisation: opens the log, reads the command line, creates the
     // callback, sets the texts and the logo, then waits, starts the update
@@ -159,4 +162,5 @@ private:
     int lastProgressPos = -1;  // -1: the bar is in marquee mode
     bool batchLaunched = false;
     std::optional<int> m_runResult;
+    HandOver m_handOver = HandOver::None;
 };

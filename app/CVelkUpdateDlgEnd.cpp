@@ -6,6 +6,7 @@
 #include "support/CodePageText.h"
 #include "support/FolderBoundary.h"
 #include "support/ProcessElevation.h"
+#include "support/SystemInfo.h"
 
 #include <string>
 
@@ -50,9 +51,22 @@ LRESULT CVelkUpdateDlg::OnRunBatchFile(WPARAM, LPARAM)
     CString line;
     line.Format(elevate ? IDS_EXECUTING_BATCH_ELEVATED : IDS_EXECUTING_BATCH_FILE, path);
     WriteLog(line);
-    // Launched even when the shell refuses (a declined elevation prompt).
+    // Launched even when the shell refuses (a declined elevation prompt):
+    // the dialog still ends. The log and a "/silent" status tell.
     batchLaunched = true;
-    ShellExecuteW(nullptr, elevate ? L"runas" : L"open", path, nullptr, nullptr, SW_HIDE);
+    const HINSTANCE started =
+        ShellExecuteW(nullptr, elevate ? L"runas" : L"open", path, nullptr, nullptr, SW_HIDE);
+    const DWORD error = GetLastError();
+    if (reinterpret_cast<INT_PTR>(started) > 32) {
+        m_handOver = HandOver::Started;
+        return 0;
+    }
+    m_handOver = HandOver::NotStarted;
+    CString refused;
+    refused.Format(IDS_BATCH_NOT_STARTED, path);
+    CString lastError;
+    lastError.Format(IDS_LAST_ERROR, error, GetSystemErrorMessage(error));
+    WriteLog(refused + L"\r\n" + lastError);
     return 0;
 }
 

@@ -105,3 +105,4 @@
 #define IDS_VALUE_SWITCH                184
 #define IDS_VALUE_AFTER_CREDENTIALS     185
 #define IDS_REPORTS_LEFT_OUT            186
+#define IDS_BATCH_NOT_STARTED           187

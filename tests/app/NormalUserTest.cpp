@@ -5,6 +5,7 @@
 #include "platform/win32/posix/LayerEnvironment.h"
 #include "res/resource.h"
 #include "support/ProcessElevation.h"
+#include "support/SystemInfo.h"
 #include "tests/app/DialogFixture.h"
 #include "tests/app/ProgramFixture.h"
 #include "tests/common/NormalUser.h"
@@ -106,7 +107,7 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     RunasStandIn runas({RunasStandIn::Answer::Run, RunasStandIn::Answer::Decline});
 
     ProgramRun run = RunAsNormalUser(m_exe, "tester secret VELK Velk.exe /silent");
-    EXPECT_EQ(run.exitCode, 0) << run.error; // result 1: handed over
+    EXPECT_EQ(run.exitCode, 9) << run.error; // handed over
     ASSERT_TRUE(WaitForRuns(2)) << "the relaunched updater did not end";
 
     // "update.bat" changes to the application folder first, as it runs
@@ -160,6 +161,15 @@ TEST_F(NormalUserTest, ElevationIsAskedThroughRunasAndMayBeRefused)
     ASSERT_EQ(runs.size(), 2u);
     for (const std::vector<LogEntry>& entries : runs) {
         std::vector<CString> messages = Messages(entries);
+        // The second run's prompt was refused: said after the hand-over.
+        if (&entries == &runs.back()) {
+            ASSERT_GE(messages.size(), 3u);
+            EXPECT_EQ(messages[messages.size() - 3],
+                      L"The batch file could not be started: " + WindowsPath(batch) + L".\r\n" +
+                          Text(IDS_LAST_ERROR, static_cast<UINT>(ERROR_CANCELLED),
+                               GetSystemErrorMessage(ERROR_CANCELLED)));
+            messages.erase(messages.end() - 3);
+        }
         ASSERT_GE(messages.size(), 7u);
         EXPECT_EQ(messages[1], L"Version 3.0.1.5 ");
         EXPECT_EQ(messages[2], L"Running updater as a standard user.");
@@ -189,14 +199,18 @@ TEST_F(NormalUserTest, WithoutPkexecTheElevatedHandOverFails)
     ScopedEnv path("PATH", "/nonexistent");
 
     ProgramRun run = RunAsNormalUser(m_exe, "tester secret VELK Velk.exe /silent");
-    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(run.exitCode, 4) << run.error; // the hand-over did not start: not completed
     std::vector<std::vector<LogEntry>> runs = Runs(ReadLog(m_folder.Log()));
     ASSERT_EQ(runs.size(), 1u);
     std::vector<CString> messages = Messages(runs[0]);
-    ASSERT_GE(messages.size(), 3u);
-    EXPECT_EQ(messages[messages.size() - 3], L"Executing batch file with elevation: " +
-                                                 WindowsPath(m_folder.Path() / "update.bat") +
-                                                 L"\r\n");
+    ASSERT_GE(messages.size(), 4u);
+    const CString batch = WindowsPath(m_folder.Path() / "update.bat");
+    EXPECT_EQ(messages[messages.size() - 4],
+              L"Executing batch file with elevation: " + batch + L"\r\n");
+    EXPECT_EQ(messages[messages.size() - 3],
+              L"The batch file could not be started: " + batch + L".\r\n" +
+                  Text(IDS_LAST_ERROR, static_cast<UINT>(ERROR_CANCELLED),
+                       GetSystemErrorMessage(ERROR_CANCELLED)));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(Runs(ReadLog(m_folder.Log())).size(), 1u);
     EXPECT_FALSE(fs::exists(m_folder.Path() / "Velk.exe"));
@@ -217,7 +231,7 @@ TEST_F(NormalUserTest, OtherExecutableNameHandsOverToTheConfiguredUpdater)
     fs::copy_file(m_exe, other);
 
     ProgramRun run = RunAsNormalUser(other, "tester secret VELK Velk.exe /silent");
-    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_EQ(run.exitCode, 9) << run.error; // handed over
     ASSERT_TRUE(WaitForRuns(2)) << "the configured updater did not run";
     EXPECT_EQ(ReadBytes(m_folder.Path() / "update.bat"),
               "echo off\r\nPING 127.0.0.1 -n 1 -w 2000 >NUL\r\nset VELK_RELAUNCHED=1\r\n"

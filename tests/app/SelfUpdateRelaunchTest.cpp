@@ -5,6 +5,7 @@
 // and the restarted updater then asks for the credentials or, with
 // "/silent", nothing is handed over; an executable that cannot be replaced
 // is started again once, and that run gives up.
+#include "app/SilentExitStatus.h"
 #include "engine/CSoftwareUpdater.h"
 #include "res/resource.h"
 #include "tests/app/AppTestSupport.h"
@@ -55,7 +56,9 @@ public:
     void RunAndWait(int runs)
     {
         std::string quoted = "'" + m_password + "'";
-        RunProgram(m_folder.Path(), m_exe, "tester " + quoted + " VELK Velk.exe /silent");
+        const ProgramRun run =
+            RunProgram(m_folder.Path(), m_exe, "tester " + quoted + " VELK Velk.exe /silent");
+        EXPECT_EQ(run.exitCode, kHandOverStatus) << run.error;
         ASSERT_TRUE(WaitFor([&] { return Count(L"Closing updater main window.") >= runs; },
                             std::chrono::seconds(60)))
             << "the relaunched updater did not finish";
@@ -305,6 +308,31 @@ TEST(UpdaterNameRelaunchTest, ANameWithABlankIsSwappedAndStartedAgain)
     relaunch.RunAndWait(2);
     ExpectRelaunchedWithTheSamePassword(relaunch, "secret");
     EXPECT_FALSE(fs::exists(relaunch.Folder() / "Velk Upd.tmp"));
+}
+
+TEST(InterruptedHandOverTest, ALeftoverTmpMakesTheNextRunDoTheSelfUpdateAgain)
+{
+    SelfUpdateRelaunch relaunch("secret", "VelkUpdate.exe");
+    {
+        // No interpreter: the batch file cannot start, and the server's
+        // updater waits as the ".tmp".
+        ScopedEnv noInterpreter("ComSpec", "/nonexistent/cmd");
+        const ProgramRun run = relaunch.RunOnce();
+        EXPECT_EQ(run.exitCode, UpdateResult::NotCompleted) << run.error;
+    }
+    EXPECT_EQ(relaunch.Count(L"The batch file could not be started: "), 1);
+    ASSERT_EQ(Md5(ReadBytes(relaunch.Folder() / "VelkUpdate.tmp")), Md5(relaunch.Next()));
+
+    // The user's next run does the self-update again, and the run that its
+    // batch file starts completes the update.
+    relaunch.RunAndWait(3);
+    EXPECT_EQ(relaunch.Count(relaunch.RunStart()), 3);
+    EXPECT_EQ(Md5(ReadBytes(relaunch.Exe())), Md5(relaunch.Next()));
+    EXPECT_EQ(ReadBytes(relaunch.Folder() / "Velk.exe"), "the product");
+    std::vector<CString> steps = Steps(ReadLog(relaunch.Folder() / "VelkUpdate.log"));
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back(), L"Fin de la mise à jour");
+    EXPECT_EQ(relaunch.Count(Text(IDS_CANNOT_CREATE_FILE, WindowsPath(relaunch.Exe()))), 0);
 }
 
 // Makes a file that no MOVE can take or replace: immutable where the file
