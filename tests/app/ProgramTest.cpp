@@ -251,7 +251,7 @@ TEST_F(ProgramTest, SelfUpdateSwapsTheExecutableAndRunsItAgain)
     m_server.PublishExtra("VelkUpdate.exe", next);
     m_server.ClearLog();
     ProgramRun run = RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 9); // handed over
 
     // The batch file outlives this run: wait for the relaunched updater's
     // last line.
