@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+class FolderBoundary;
+
 // Takes the body of an answer block by block, in order, as it is read.
 class IAnswerReceiver {
 public:
@@ -46,10 +48,15 @@ public:
     // "\" or "/"). Tag "Get XML file", data the path.
     bool GetXMLFile(const CString& path, std::string& out);
 
+    // The folder that GetFile writes in (not owned; it must outlive the
+    // downloads): every file goes below it.
+    void SetFolderBoundary(const FolderBoundary* boundary) { m_boundary = boundary; }
+
     // Fetches the content whose MD5 is md5, checks the gzip body against
     // md5gz and the content against md5 (exact text comparisons), and puts
-    // it in place as folder\name; the folder is created when missing (one
-    // level). The body is taken as it arrives, in bounded memory; the
+    // it in place as folder\name below the folder of SetFolderBoundary
+    // (without one nothing is written: a file creation error); the folder is
+    // created when missing (one level). The body is taken as it arrives, in bounded memory; the
     // content goes to a temporary file beside the target, which replaces the
     // target only once both digests match: after any failure the installed
     // file is as it was and no temporary file is left. received and total
@@ -94,6 +101,7 @@ private:
     CString password;
     CString software;
     Solmere::Utilities::IReportProgress* report;
+    const FolderBoundary* m_boundary = nullptr;
 
     std::unique_ptr<CInternetSession> m_session;
 };

@@ -4,6 +4,7 @@
 
 #include "client/GzipDownload.h"
 #include "client/UrlEncoding.h"
+#include "support/FolderBoundary.h"
 
 bool CMAJWeb::GetFile(const CString& name, const CString& folder, const CString& md5,
                       const CString& md5gz, std::int64_t* received, std::int64_t total)
@@ -23,7 +24,7 @@ bool CMAJWeb::GetFile(const CString& name, const CString& folder, const CString&
         BuildLoginForm(body);
         body += "&fichier=";
         body += UrlEncodeUtf8(md5);
-        GzipDownload download(path);
+        GzipDownload download(m_boundary, path);
         if (!PostRequest(body, download, received, total))
             return false;
         download.Finish();
@@ -39,15 +40,17 @@ bool CMAJWeb::GetFile(const CString& name, const CString& folder, const CString&
             return Report(ReportKind::ChecksumError, name);
 
         // One attempt at a missing folder, one level deep (made already
-        // when the content began to arrive).
+        // when the content began to arrive); without a boundary to write
+        // below, nothing is written.
         download.MakeFolder();
-        if (!PathFileExistsW(targetFolder))
+        if (m_boundary == nullptr || !m_boundary->IsFolder(targetFolder))
             return Report(ReportKind::FileCreateError, path);
+        const FolderBoundary& boundary = *m_boundary;
 
         // A read-only file loses that attribute, and keeps the others.
-        DWORD attributes = GetFileAttributesW(path);
+        DWORD attributes = boundary.GetFileAttributes(path);
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-            SetFileAttributesW(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+            boundary.SetFileAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
 
         // The content replaces the file whole, or the file stays as it was
         // (a file in use gives a sharing violation).

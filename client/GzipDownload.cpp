@@ -23,9 +23,10 @@ CString FolderOf(const CString& path)
 
 } // namespace
 
-GzipDownload::GzipDownload(const CString& path)
+GzipDownload::GzipDownload(const FolderBoundary* boundary, const CString& path)
     : m_inputBlocks(kInputBlock),
       m_outputBlocks(kOutputBlock),
+      m_boundary(boundary),
       m_path(path),
       m_folder(FolderOf(path))
 {
@@ -41,7 +42,7 @@ GzipDownload::~GzipDownload()
     if (m_file)
         m_file->Abandon();
     if (m_folderMade && !m_installed)
-        RemoveDirectoryW(m_folder);   // only when still empty
+        m_boundary->RemoveDirectory(m_folder); // only when still empty
     if (m_failure)
         m_failure->Delete();
 }
@@ -188,10 +189,14 @@ void GzipDownload::WriteContent(const PipelineBlock& block)
 {
     if (m_writeFailed)
         return;
+    if (m_boundary == nullptr) {
+        m_writeFailed = true; // nowhere to write
+        return;
+    }
     try {
         if (!m_file) {
             MakeFolder();   // a folder still missing fails the file's creation
-            m_file = std::make_unique<WholeFileWriter>(m_path);
+            m_file = std::make_unique<WholeFileWriter>(*m_boundary, m_path);
         }
         m_file->Write(block.bytes.get(), block.size);
     } catch (...) {
@@ -235,11 +240,11 @@ CString GzipDownload::ContentMd5()
 
 void GzipDownload::MakeFolder()
 {
-    if (m_folderTried)
+    if (m_folderTried || m_boundary == nullptr)
         return;
     m_folderTried = true;
-    if (!PathFileExistsW(m_folder))
-        m_folderMade = CreateDirectoryW(m_folder, nullptr) != FALSE;
+    if (!m_boundary->IsFolder(m_folder))
+        m_folderMade = m_boundary->CreateDirectory(m_folder) != FALSE;
 }
 
 void GzipDownload::Install()
@@ -251,8 +256,10 @@ void GzipDownload::Install()
     }
     if (m_otherFailure)
         std::rethrow_exception(m_otherFailure);
+    if (!m_file && m_boundary == nullptr)
+        AfxThrowFileException(CFileException::badPath, ERROR_INVALID_HANDLE, m_path);
     if (!m_file)
-        m_file = std::make_unique<WholeFileWriter>(m_path);   // an empty content
+        m_file = std::make_unique<WholeFileWriter>(*m_boundary, m_path); // an empty content
     m_file->Commit();
     m_installed = true;
 }

@@ -13,10 +13,11 @@
 //
 // The folder of the file is created (one level, one attempt) when the first
 // content bytes come; when it cannot be, the content is hashed but goes
-// nowhere. A failure to write is kept and thrown by Install, so that the
-// digests, which the caller checks first, are still made whole. Whatever
-// ends a download other than Install removes its temporary file, and the
-// folder it created when that is still empty.
+// nowhere. The folder, the temporary file and the replacement are made below
+// the folder of a FolderBoundary, each at its own moment. A failure to write is kept and thrown by
+// Install, so that the digests, which the caller checks first, are still made whole. Whatever ends
+// a download other than Install removes its temporary file, and the folder it created when that is
+// still empty.
 #pragma once
 
 #include "client/CMAJWeb.h"
@@ -32,8 +33,10 @@
 
 class GzipDownload : public IAnswerReceiver {
 public:
-    // path: the file that the content is to replace, "folder\name".
-    explicit GzipDownload(const CString& path);
+    // path: the file that the content is to replace, "folder\name", below
+    // the boundary's folder (which must outlive the download). Without a
+    // boundary the content is hashed but goes nowhere.
+    GzipDownload(const FolderBoundary* boundary, const CString& path);
     ~GzipDownload();
     GzipDownload(const GzipDownload&) = delete;
     GzipDownload& operator=(const GzipDownload&) = delete;
@@ -78,6 +81,7 @@ private:
     BlockPool m_inputBlocks;
     BlockPool m_outputBlocks;
 
+    const FolderBoundary* m_boundary;
     CString m_path;
     CString m_folder;
     bool m_folderTried = false;

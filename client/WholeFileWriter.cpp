@@ -34,19 +34,17 @@ CString NamePart(const CString& path)
 
 } // namespace
 
-WholeFileWriter::WholeFileWriter(const CString& path) : m_path(path)
+WholeFileWriter::WholeFileWriter(const FolderBoundary& boundary, const CString& path)
+    : m_boundary(boundary),
+      m_path(path)
 {
     CString folder = FolderPart(path);
     CString name = NamePart(path);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         m_temporaryPath = folder + NewDownloadTemporaryName(name);
-        m_file = CreateFileW(m_temporaryPath,
-                             GENERIC_WRITE,
-                             0,                       // not shared
-                             nullptr,                 // default security
-                             CREATE_NEW,              // a file of its own
-                             FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        m_file = m_boundary.CreateFile(m_temporaryPath, GENERIC_WRITE,
+                                       0,           // not shared
+                                       CREATE_NEW); // a file of its own
         if (m_file != INVALID_HANDLE_VALUE)
             return;
         if (GetLastError() != ERROR_FILE_EXISTS)
@@ -81,7 +79,7 @@ void WholeFileWriter::Write(const void* data, std::size_t size)
 bool WholeFileWriter::Replacing()
 {
     if (m_replacing == Unknown)
-        m_replacing = GetFileAttributesW(m_path) != INVALID_FILE_ATTRIBUTES ? Yes : No;
+        m_replacing = m_boundary.GetFileAttributes(m_path) != INVALID_FILE_ATTRIBUTES ? Yes : No;
     return m_replacing == Yes;
 }
 
@@ -100,9 +98,23 @@ void WholeFileWriter::Commit()
     m_file = INVALID_HANDLE_VALUE;
     if (!CloseHandle(file))
         Fail(GetLastError());
-    if (!MoveFileExW(m_temporaryPath, m_path, MOVEFILE_REPLACE_EXISTING))
-        Fail(GetLastError());
-    m_temporaryPath.Empty();
+    // The file there is replaced, keeping its owner and bits; when there is
+    // none, the new one is moved in, unless one was made meanwhile.
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        if (m_boundary.ReplaceFile(m_path, m_temporaryPath)) {
+            m_temporaryPath.Empty();
+            return;
+        }
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            Fail(GetLastError());
+        if (m_boundary.MoveFile(m_temporaryPath, m_path, 0)) {
+            m_temporaryPath.Empty();
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            Fail(GetLastError());
+    }
+    Fail(ERROR_SHARING_VIOLATION);
 }
 
 void WholeFileWriter::Abandon()
@@ -112,7 +124,7 @@ void WholeFileWriter::Abandon()
         m_file = INVALID_HANDLE_VALUE;
     }
     if (!m_temporaryPath.IsEmpty()) {
-        DeleteFileW(m_temporaryPath);
+        m_boundary.DeleteFile(m_temporaryPath);
         m_temporaryPath.Empty();
     }
 }
@@ -123,9 +135,9 @@ void WholeFileWriter::Fail(DWORD error)
     CFileException::ThrowOsError(static_cast<LONG>(error), m_path);
 }
 
-void WriteWholeFile(const CString& path, const std::string& bytes)
+void WriteWholeFile(const FolderBoundary& boundary, const CString& path, const std::string& bytes)
 {
-    WholeFileWriter writer(path);
+    WholeFileWriter writer(boundary, path);
     writer.Write(bytes.data(), bytes.size());
     writer.Commit();
 }

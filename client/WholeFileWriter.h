@@ -2,12 +2,17 @@
 //
 // The bytes go to a new temporary file in the target's folder (named by
 // NewDownloadTemporaryName and held exclusively while it is written). Commit
-// renames it over the target, through the move
-// that replaces an existing file: a target that another handle holds or that
-// is a running program fails with a sharing violation, a read-only one with
-// access denied, and the target is then left as it was. Until Commit has
-// succeeded the target is untouched; a writer that ends uncommitted removes
-// its temporary file.
+// renames it over the target: an existing target is replaced (ReplaceFile),
+// and the new file keeps its owner and permission bits; a target that
+// another handle holds or that is a running program fails with a sharing
+// violation, a read-only one with access denied, and the target is then left
+// as it was. Until Commit has succeeded the target is untouched; a writer
+// that ends uncommitted removes its temporary file.
+//
+// Every step (the temporary's creation, the replacement, the removal) is
+// made below the folder of a FolderBoundary at its own moment: a folder on
+// the way swapped for a link, or a link in the target's place, fails the
+// write (ERROR_STOPPED_ON_SYMLINK) and nothing outside the folder is touched.
 //
 // When a file is replaced, its new content reaches the disk before the
 // rename (flushed during a long write, so that the last flush is short): a
@@ -21,14 +26,16 @@
 #pragma once
 
 #include "platform/afx/afx.h"
+#include "support/FolderBoundary.h"
 
 #include <cstddef>
 #include <string>
 
 class WholeFileWriter {
 public:
-    // Creates the temporary file beside path.
-    explicit WholeFileWriter(const CString& path);
+    // Creates the temporary file beside path, below the boundary's folder
+    // (which must outlive the writer).
+    WholeFileWriter(const FolderBoundary& boundary, const CString& path);
     ~WholeFileWriter();
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
@@ -50,6 +57,7 @@ private:
     bool Replacing();
     [[noreturn]] void Fail(DWORD error);
 
+    const FolderBoundary& m_boundary;
     CString m_path;
     CString m_temporaryPath;
     HANDLE m_file = INVALID_HANDLE_VALUE;
@@ -58,4 +66,4 @@ private:
 };
 
 // Writes bytes as the whole content of path, in the same way.
-void WriteWholeFile(const CString& path, const std::string& bytes);
+void WriteWholeFile(const FolderBoundary& boundary, const CString& path, const std::string& bytes);

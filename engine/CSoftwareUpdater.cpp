@@ -5,13 +5,14 @@
 #include "config/CVelkUpdateConfig.h"
 #include "engine/DownloadTemporaries.h"
 #include "engine/UpdateOrder.h"
+#include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 #include "support/ProductNames.h"
 #include "support/SystemInfo.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,11 +71,20 @@ void CSoftwareUpdater::StartUpdate()
     // Nothing follows: the dialog may destroy the engine once it has the end.
 }
 
+const FolderBoundary& CSoftwareUpdater::Boundary()
+{
+    if (!m_boundary)
+        m_boundary = std::make_unique<FolderBoundary>(params->applicationFolder);
+    return *m_boundary;
+}
+
 int CSoftwareUpdater::RunUpdate()
 {
-    RemoveDownloadTemporaries(params->applicationFolder);
+    m_boundary = std::make_unique<FolderBoundary>(params->applicationFolder);
+    RemoveDownloadTemporaries(Boundary());
     ReportStep(L"Construction CMAJWeb", 0);
     CMAJWeb web(params->userName, params->password, params->software, &runReports);
+    web.SetFolderBoundary(&Boundary());
 
     ReportStep(L"GetVersionXML", 0);
     std::string serverListText;
@@ -178,10 +188,19 @@ bool CSoftwareUpdater::GetConfigFileText(CMAJWeb& web, const FileEntry& entry, s
         return false;
     // Read whole to be parsed: no larger than a whole answer may be.
     const CString path = CombinePath(entry.folder, entry.name);
-    CFileStatus status;
-    if (CFile::GetStatus(path, status) && status.m_size > CMAJWeb::kLargestWholeAnswer) {
-        ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, path);
-        return false;
+    HANDLE file = Boundary().CreateFile(path,
+                                        0, // a query: takes no lock, meets none
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        OPEN_EXISTING);
+    if (file != INVALID_HANDLE_VALUE) {
+        LARGE_INTEGER size{};
+        const bool tooLarge = GetFileSizeEx(file, &size) &&
+                              static_cast<ULONGLONG>(size.QuadPart) > CMAJWeb::kLargestWholeAnswer;
+        CloseHandle(file);
+        if (tooLarge) {
+            ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, path);
+            return false;
+        }
     }
     return VerifyFileMD5Buffered(path, entry.md5, text);
 }
@@ -195,25 +214,26 @@ void CSoftwareUpdater::ReadLocalFileList(std::vector<FileEntry>& installed)
 {
     const CString path = GetLocalFileListPath();
 
-    // Opened by its wide path, so that a folder named in any script is read
-    // back; read whole, up to the largest answer the server may give.
-    std::FILE* file = nullptr;
-    if (_wfopen_s(&file, path, L"rb") != 0 || !file)
-        return;
+    // Read below the application folder, whole, up to the largest answer the
+    // server may give; a file that cannot be read is no list.
     std::string text;
     bool tooLarge = false;
-    char block[64 * 1024];
-    for (std::size_t read; (read = std::fread(block, 1, sizeof block, file)) > 0;) {
-        if (read > CMAJWeb::kLargestWholeAnswer - text.size()) {
-            tooLarge = true;
-            break;
+    try {
+        CFile file;
+        Boundary().Open(file, path, CFile::modeRead);
+        std::vector<char> block(64 * 1024);
+        for (UINT read; (read = file.Read(block.data(), static_cast<UINT>(block.size()))) != 0;) {
+            if (read > CMAJWeb::kLargestWholeAnswer - text.size()) {
+                tooLarge = true;
+                break;
+            }
+            text.append(block.data(), read);
         }
-        text.append(block, read);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
+        file.Close();
+    } catch (CException* exception) {
+        exception->Delete();
         return;
+    }
     if (tooLarge) {
         ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, path);
         return;

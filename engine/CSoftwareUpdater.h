@@ -23,6 +23,7 @@ class XMLElement;
 
 class CMAJWeb;
 class CVelkUpdateConfig;
+class FolderBoundary;
 
 // Created by the dialog with its launch parameters and its report receiver
 // (both must outlive the engine), run once by StartUpdate, destroyed by the
@@ -169,6 +170,11 @@ public:
     const KeptPaths* GetKeptPaths() const { return kept.get(); }
 
 private:
+    // The application folder held open: opened afresh at the start of each
+    // run (or at the first use by a step run on its own). Every file that
+    // the engine writes, deletes or reads by a name of its choosing is
+    // reached below it.
+    const FolderBoundary& Boundary();
     // Downloads the configuration file of the server's list into its place
     // and reads it back whole into `text`, checked against the listed MD5; a
     // failure is reported and gives false.
@@ -218,4 +224,5 @@ private:
     // Every record goes to `report` through here; StartUpdate limits how many
     // of a run's records are logged.
     RunReports runReports{report};
+    std::unique_ptr<FolderBoundary> m_boundary;
 };

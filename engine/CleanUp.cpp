@@ -78,7 +78,7 @@ void CSoftwareUpdater::DeleteUnlistedFiles(const std::vector<FileEntry>& server)
         if (keepSetupsFolder && SplitPath(file, folder, name, false) &&
             lstrcmpiW(folder, setups) == 0)
             continue;
-        DeleteFileW(file);
+        Boundary().DeleteFile(file);
     }
 
     kept->CollectParentFolders();
@@ -94,7 +94,7 @@ void CSoftwareUpdater::DeleteUnlistedFiles(const std::vector<FileEntry>& server)
         toRemove.insert(folder);
     }
     for (const CString& folder : toRemove)
-        RemoveDirectoryW(folder);
+        Boundary().RemoveDirectory(folder);
 }
 
 void CSoftwareUpdater::DeleteStaleInstalledFiles(const std::vector<FileEntry>& installed)
@@ -103,21 +103,25 @@ void CSoftwareUpdater::DeleteStaleInstalledFiles(const std::vector<FileEntry>& i
         if (entry.upToDate)
             continue;
         CString path = entry.folder + L"\\" + entry.name;
-        if (!PathFileExistsW(path))
-            continue;
-        if (kept && kept->keptFiles.count(CanonicalPath(path)))
-            continue; // listed by the server under another letter case
         // A local list naming "..\", an absolute folder or a path through a
-        // symbolic link: never followed.
-        if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
-            ReportStatus(ReportKind::FileRemoveError, fault, path);
+        // symbolic link: never followed, and said.
+        const FolderBoundary& boundary = Boundary();
+        if (boundary.GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                ReportStatus(ReportKind::FileRemoveError, error, path);
             continue;
         }
-        try {
-            CFile::Remove(path);
-        } catch (...) {
-            ReportError(static_cast<int>(ReportKind::FileRemoveError), std::current_exception(),
-                        path, nullptr);
+        if (kept && kept->keptFiles.count(CanonicalPath(path)))
+            continue; // listed by the server under another letter case
+        // Removed below the application folder, at this moment.
+        if (!boundary.DeleteFile(path)) {
+            try {
+                CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), path);
+            } catch (...) {
+                ReportError(static_cast<int>(ReportKind::FileRemoveError), std::current_exception(),
+                            path, nullptr);
+            }
         }
     }
 }

@@ -4,13 +4,14 @@
 #include "client/DownloadTemporary.h"
 #include "support/CFileSearch.h"
 
-void RemoveDownloadTemporaries(const CString& applicationFolder)
+void RemoveDownloadTemporaries(const FolderBoundary& boundary)
 {
+    const CString& applicationFolder = boundary.Folder();
     if (applicationFolder.IsEmpty())
         return;   // never a search from the root
     CFileSearch search(applicationFolder, L"~velk-*");
     search.Search(applicationFolder, true, false);
     for (const FoundFileInfo& found : search.files)
         if (IsDownloadTemporaryName(found.fileName))
-            DeleteFileW(found.fullPath);   // one held by a running download stays
+            boundary.DeleteFile(found.fullPath); // one held by a running download stays
 }

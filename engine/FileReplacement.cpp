@@ -130,11 +130,13 @@ struct JudgedEntryHash {
 constexpr std::size_t kReadBlockSize = 64 * 1024;
 
 // The MD5 of a file's content, read in blocks and hashed as they arrive;
-// the bytes are appended to *content when it is given. Throws the file
-// class's exception when the file cannot be opened or read.
-CString ReadFileMD5(const CString& path, std::string* content)
+// the bytes are appended to *content when it is given. The file is opened
+// below the application folder. Throws the file class's exception when the
+// file cannot be opened or read.
+CString ReadFileMD5(const FolderBoundary& boundary, const CString& path, std::string* content)
 {
-    CFile file(path, CFile::modeRead);
+    CFile file;
+    boundary.Open(file, path, CFile::modeRead);
     if (content) {
         ULONGLONG length = file.GetLength();
         if (length < content->max_size() - content->size())
@@ -190,15 +192,12 @@ struct FileIdentityHash {
 };
 
 // Nothing when the file cannot be opened for a query.
-std::optional<FileIdentity> IdentityOf(const CString& path)
+std::optional<FileIdentity> IdentityOf(const FolderBoundary& boundary, const CString& path)
 {
-    HANDLE file = CreateFileW(path,
-                              0,                            // a query: takes no lock, meets none
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr,                      // default security
-                              OPEN_EXISTING,                // never creates
-                              FILE_ATTRIBUTE_NORMAL,
-                              nullptr);                     // no template
+    HANDLE file = boundary.CreateFile(path,
+                                      0, // a query: takes no lock, meets none
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      OPEN_EXISTING); // never creates
     if (file == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -246,7 +245,8 @@ public:
         std::exception_ptr error;
     };
 
-    FileDigests() = default;
+    // The files are read below the boundary's folder.
+    explicit FileDigests(const FolderBoundary& boundary) : m_boundary(boundary) {}
     FileDigests(const FileDigests&) = delete;
     FileDigests& operator=(const FileDigests&) = delete;
 
@@ -275,8 +275,9 @@ public:
                 toRead.emplace_back(CString(path), &outcome);
         }
         std::vector<std::optional<FileIdentity>> identities(toRead.size());
-        RunInParallel(toRead.size(),
-                      [&](std::size_t n) { identities[n] = IdentityOf(toRead[n].first); });
+        RunInParallel(toRead.size(), [&](std::size_t n) {
+            identities[n] = IdentityOf(m_boundary, toRead[n].first);
+        });
 
         // A file whose identity is unknown (missing, or gone meanwhile) is a
         // group of its own.
@@ -317,12 +318,12 @@ private:
     // A file that another reader holds (another program, or another name of
     // it that the grouping could not see) is left to the judging, which
     // reads it again itself.
-    static void ReadAhead(const CString& path, Outcome& outcome)
+    void ReadAhead(const CString& path, Outcome& outcome) const
     {
-        if (!PathFileExistsW(path))
+        if (m_boundary.GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
             return; // not read: the judging finds it missing
         try {
-            outcome.md5 = ReadFileMD5(path, nullptr);
+            outcome.md5 = ReadFileMD5(m_boundary, path, nullptr);
             outcome.state = State::Read;
         } catch (...) {
             std::exception_ptr error = std::current_exception();
@@ -335,6 +336,7 @@ private:
         }
     }
 
+    const FolderBoundary& m_boundary;
     std::unordered_map<std::wstring, Outcome> m_byPath;
 };
 
@@ -371,7 +373,8 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
 
     // With more than one worker thread the files that the judging below is
     // going to check are read ahead; with one, each is read as it comes.
-    FileDigests digests;
+    const FolderBoundary& boundary = Boundary();
+    FileDigests digests(boundary);
     if (WorkerThreadCount() > 1) {
         AddChecks(digests, wanted, refused, index, updater);
         digests.ReadAll();
@@ -391,7 +394,7 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
             failure = std::move(ahead->error);
         } else {
             try {
-                CString read = ReadFileMD5(path, nullptr);
+                CString read = ReadFileMD5(boundary, path, nullptr);
                 digests.Keep(path, read);
                 return read == md5;
             } catch (...) {
@@ -402,9 +405,12 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
         ReportError(static_cast<int>(ReportKind::FileReadError), std::move(failure), path, nullptr);
         return false;
     };
+    auto exists = [&](const CString& path) {
+        return boundary.GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
+    };
     auto currentOnDisk = [&](const FileEntry& w) {
         CString path = CombinePath(w.folder, w.name);
-        if (!PathFileExistsW(path))
+        if (!exists(path))
             return false;
         return w.noChecksum || verify(path, w.md5);
     };
@@ -415,7 +421,7 @@ void CSoftwareUpdater::JudgeWantedFiles(std::vector<FileEntry>& installed,
     // MD5 up to the first that differs.
     auto currentAsInstalled = [&](const FileEntry& w, InstalledMatches& matches) {
         CString path = CombinePath(w.folder, w.name);
-        if (!PathFileExistsW(path)) {
+        if (!exists(path)) {
             matches.MarkListed(1);
             return false;
         }
@@ -478,13 +484,12 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
 
     // Nothing is read or written outside the application folder, whatever
     // the list says: each entry that would be is reported once, and fails
-    // like a download. A "Thumbs.db" and the running updater are never
-    // written here.
+    // like a download; a "Thumbs.db" and the running updater's entry too,
+    // which are read though never written here.
     std::vector<bool> refused(wanted.size());
     for (std::size_t n = 0; n < wanted.size(); ++n) {
         const FileEntry& w = wanted[n];
-        refused[n] = _wcsicmp(w.name, L"Thumbs.db") != 0 && !updater.Is(w) &&
-                     !CheckWriteTarget(w.folder, w.name);
+        refused[n] = !CheckWriteTarget(w.folder, w.name);
     }
     JudgeWantedFiles(installed, wanted, refused);
 
@@ -516,7 +521,8 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
             // A folder that holds only folders is created with the first file
             // below it; the download itself creates one level.
             if (w.depth > 1)
-                CreateMissingAncestors(w.folder, params->applicationFolder);
+                CreateMissingAncestors(Boundary(), w.folder);
+            web.SetFolderBoundary(&Boundary());
             if (web.GetFile(w.name, w.folder, w.md5, w.md5gz, &received, total))
                 ++fetched;
             else
@@ -537,12 +543,13 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
 bool CSoftwareUpdater::WriteLocalFileList(const std::string& serverListText)
 {
     const CString path = GetLocalFileListPath();
-    if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
+    if (const DWORD fault = Boundary().Check(path); fault != 0) {
         ReportStatus(ReportKind::FileCreateError, fault, path);
         return false;
     }
     try {
-        WriteWholeFile(path, serverListText);   // the old list stays until the new one is whole
+        // The old list stays until the new one is whole.
+        WriteWholeFile(Boundary(), path, serverListText);
     } catch (...) {
         ReportError(static_cast<int>(ReportKind::FileCreateError), std::current_exception(), path,
                     nullptr);
@@ -566,7 +573,8 @@ bool CSoftwareUpdater::VerifyFileMD5Into(const CString& path, const CString& exp
                                          std::string* content)
 {
     try {
-        return ReadFileMD5(path, content) == expectedMd5; // exact: upper case never matches
+        // exact: upper case never matches
+        return ReadFileMD5(Boundary(), path, content) == expectedMd5;
     } catch (...) {
         ReportError(static_cast<int>(ReportKind::FileReadError), std::current_exception(), path,
                     nullptr);

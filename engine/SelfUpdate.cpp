@@ -87,7 +87,7 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
     if (!current && params->relaunched) {
         ReportError(static_cast<int>(ReportKind::FileCreateError), nullptr, local, nullptr);
         if (CheckWriteTarget(params->applicationFolder, tmp))
-            DeleteFileW(CombinePath(params->applicationFolder, tmp));
+            Boundary().DeleteFile(CombinePath(params->applicationFolder, tmp));
         return UpdateResult::FileUpdateError;
     }
 
@@ -106,6 +106,7 @@ int CSoftwareUpdater::CheckSelfUpdate(CMAJWeb& web)
             return UpdateResult::DownloadError;
         report->Progress(0, entry->compressedSize);
         std::int64_t received = 0;
+        web.SetFolderBoundary(&Boundary());
         if (!web.GetFile(tmp, params->applicationFolder, entry->md5, entry->md5gz, &received,
                          entry->compressedSize))
             return UpdateResult::DownloadError;
@@ -194,12 +195,13 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
     // The batch file is in the ANSI code page, without BOM or terminator.
     const std::string bytes = ToCodePage(text, CP_THREAD_ACP);
 
-    if (const DWORD fault = CheckPathInFolder(path, params->applicationFolder); fault != 0) {
+    if (const DWORD fault = Boundary().Check(path); fault != 0) {
         ReportStatus(ReportKind::FileCreateError, fault, path);
         return false;
     }
     try {
-        CFile file(path, CFile::modeCreate | CFile::modeWrite);
+        CFile file;
+        Boundary().Open(file, path, CFile::modeCreate | CFile::modeWrite);
         file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
         file.Close();
     } catch (...) {

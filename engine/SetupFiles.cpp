@@ -40,12 +40,14 @@ int CSoftwareUpdater::FetchSetupFile(CMAJWeb& web, const CString& remoteName,
     localPath = CombinePath(setups, localName);
 
     // A cached copy with the right content is used as it is.
-    if (PathFileExistsW(localPath) && VerifyFileMD5(localPath, entry.md5))
+    if (Boundary().GetFileAttributes(localPath) != INVALID_FILE_ATTRIBUTES &&
+        VerifyFileMD5(localPath, entry.md5))
         return kSetupFileReady;
 
     // Otherwise it is downloaded.
     report->Progress(0, entry.compressedSize);
     std::int64_t received = 0;
+    web.SetFolderBoundary(&Boundary());
     if (!web.GetFile(localName, setups, entry.md5, entry.md5gz, &received, entry.compressedSize)) {
         localPath.Empty();
         return UpdateResult::DownloadError;

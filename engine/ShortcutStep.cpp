@@ -12,14 +12,19 @@ namespace {
 
 // A program named relative to the application folder, as the restart (run
 // from that folder) starts it: Bin/New.exe => Bin\New.exe, where a bare
-// New.exe would not exist; one that leads out of the folder keeps only its
-// name, and one without a usable name gives nothing:
+// New.exe would not exist, and \Bin\New.exe => Bin\New.exe (below the
+// folder, not at the drive's root); one that leads out of the folder keeps
+// only its name, and one without a usable name gives nothing:
 //     ..\..\usr\bin\env => env      C:\elsewhere\x.exe => x.exe    C:.. => ""
 CString ProgramInFolder(const CString& program, const CString& applicationFolder)
 {
     const CString relative = NormalizeSlashes(program);
-    if (CheckPathInFolder(CombinePath(applicationFolder, relative), applicationFolder) == 0)
-        return relative;
+    if (CheckPathInFolder(CombinePath(applicationFolder, relative), applicationFolder) == 0) {
+        int start = 0;
+        while (start < relative.GetLength() && relative[start] == L'\\')
+            ++start;
+        return relative.Mid(start);
+    }
     CString name;
     GetFileName(relative, name);
     return IsPlainFileName(name) ? name : CString();

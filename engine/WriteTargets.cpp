@@ -12,26 +12,25 @@ bool CSoftwareUpdater::CheckWriteTarget(const CString& folder, const CString& na
     // A download's temporary name is never a product file's: a leftover one
     // is removed by the next run.
     const CString path = CombinePath(folder, name);
-    DWORD fault = IsPlainFileName(name) && !IsDownloadTemporaryName(name)
-                      ? CheckPathInFolder(path, params->applicationFolder)
-                      : ERROR_INVALID_NAME;
+    DWORD fault = IsPlainFileName(name) && !IsDownloadTemporaryName(name) ? Boundary().Check(path)
+                                                                          : ERROR_INVALID_NAME;
     if (fault == 0)
         return true;
     ReportStatus(ReportKind::FileCreateError, fault, path);
     return false;
 }
 
-void CreateMissingAncestors(const CString& folder, const CString& applicationFolder)
+void CreateMissingAncestors(const FolderBoundary& boundary, const CString& folder)
 {
-    if (!IsInsideFolder(folder, applicationFolder))
+    if (boundary.Check(folder) != 0)
         return;
     CString full = CanonicalPath(folder);
-    CString base = CanonicalPath(applicationFolder);
+    CString base = CanonicalPath(boundary.Folder());
     // C:\App\a\b\c: C:\App\a, then C:\App\a\b; c is the download's.
     for (int separator = full.Find(L'\\', base.GetLength() + 1); separator >= 0;
          separator = full.Find(L'\\', separator + 1)) {
         CString ancestor = full.Left(separator);
-        if (!PathFileExistsW(ancestor))
-            CreateDirectoryW(ancestor, nullptr);
+        if (!boundary.IsFolder(ancestor))
+            boundary.CreateDirectory(ancestor);
     }
 }

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "platform/afx/afx.h"
+#include "support/FolderBoundary.h"
 
-// Creates the missing folders between folder (strictly inside
-// applicationFolder) and applicationFolder, the last level excepted: the
-// download creates that one itself. A folder outside the application folder,
-// or below a symbolic link, is left alone.
-void CreateMissingAncestors(const CString& folder, const CString& applicationFolder);
+// Creates the missing folders between the boundary's folder and `folder`
+// (strictly below it), the last level excepted: the download creates that
+// one itself. Each is made below the open folder at its own moment; a folder
+// that leads out, or passes a symbolic link, is left alone.
+void CreateMissingAncestors(const FolderBoundary& boundary, const CString& folder);

@@ -70,6 +70,8 @@ public:
     virtual void Abort();
 
     CString GetFilePath() const { return m_strFileName; }
+    // The name that exceptions give, for a handle attached to m_hFile.
+    virtual void SetFilePath(LPCWSTR newName) { m_strFileName = newName; }
 
     static void Remove(LPCWSTR fileName);
     static void Rename(LPCWSTR oldName, LPCWSTR newName);

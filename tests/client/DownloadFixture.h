@@ -4,12 +4,14 @@
 #pragma once
 
 #include "client/DownloadTemporary.h"
+#include "support/FolderBoundary.h"
 #include "tests/client/WebFixture.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,15 @@ protected:
     {
         WebFixtureOver<TempFolderTest>::SetUp();
         std::filesystem::create_directories(HostOf("App"));
+        // Downloads go below the test's folder.
+        m_boundary = std::make_unique<FolderBoundary>(Win());
+        m_web.SetFolderBoundary(m_boundary.get());
+    }
+
+    void TearDown() override
+    {
+        m_boundary.reset();
+        WebFixtureOver<TempFolderTest>::TearDown();
     }
 
     // Publishes the file and answers its list entry, as the server lists it.
@@ -54,6 +65,8 @@ protected:
     std::vector<std::filesystem::path> Temporaries() const;
 
     void ExpectOneReport(ReportKind kind, const CString& data);
+
+    std::unique_ptr<FolderBoundary> m_boundary;
 };
 
 } // namespace velk::test

@@ -156,10 +156,10 @@ TEST(DownloadTemporaryNameTest, ATemporaryKeepsWithinTheHostsNameLimit)
 // ---------------------------------------------------------------------------
 
 // WriteWholeFile's failure: the Windows code of its exception, 0 for none.
-DWORD WholeFileError(const CString& path, const std::string& bytes)
+DWORD WholeFileError(const FolderBoundary& boundary, const CString& path, const std::string& bytes)
 {
     try {
-        WriteWholeFile(path, bytes);
+        WriteWholeFile(boundary, path, bytes);
         return 0;
     } catch (CFileException* e) {
         EXPECT_EQ(path, e->m_strFileName);
@@ -172,20 +172,21 @@ DWORD WholeFileError(const CString& path, const std::string& bytes)
 TEST_F(DownloadSafetyTest, AWholeFileReplacesItsTargetOrLeavesItAsItWas)
 {
     MakeFile(L"App\\list.xml", "old list");
-    EXPECT_EQ(0u, WholeFileError(Win("App/list.xml"), "new list"));
+    EXPECT_EQ(0u, WholeFileError(*m_boundary, Win("App/list.xml"), "new list"));
     EXPECT_EQ("new list", ReadAll(L"App\\list.xml"));
 
     // A read-only target is refused, a held one is in use: neither changes.
     fs::permissions(HostOf("App/list.xml"), fs::perms::owner_write, fs::perm_options::remove);
-    EXPECT_EQ(ERROR_ACCESS_DENIED, WholeFileError(Win("App/list.xml"), "newer"));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, WholeFileError(*m_boundary, Win("App/list.xml"), "newer"));
     fs::permissions(HostOf("App/list.xml"), fs::perms::owner_write, fs::perm_options::add);
     {
         CFile held(Win("App/list.xml"), CFile::modeRead);
-        EXPECT_EQ(ERROR_SHARING_VIOLATION, WholeFileError(Win("App/list.xml"), "newer"));
+        EXPECT_EQ(ERROR_SHARING_VIOLATION,
+                  WholeFileError(*m_boundary, Win("App/list.xml"), "newer"));
     }
     EXPECT_EQ("new list", ReadAll(L"App\\list.xml"));
     // A missing folder: nothing is made.
-    EXPECT_EQ(ERROR_PATH_NOT_FOUND, WholeFileError(Win("App/No/list.xml"), "x"));
+    EXPECT_EQ(ERROR_PATH_NOT_FOUND, WholeFileError(*m_boundary, Win("App/No/list.xml"), "x"));
     EXPECT_TRUE(Temporaries().empty());
 }
 

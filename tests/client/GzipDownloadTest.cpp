@@ -3,6 +3,7 @@
 // (small bodies) and on the download's own threads (large ones).
 #include "client/GzipDownload.h"
 
+#include "support/FolderBoundary.h"
 #include "support/Md5.h"
 #include "tests/client/ZlibData.h"
 #include "tests/common/TempFolder.h"
@@ -22,7 +23,8 @@ protected:
     {
         const CString path = Win("out.bin");
         {
-            GzipDownload download(path);
+            const FolderBoundary boundary(Win());
+            GzipDownload download(&boundary, path);
             for (std::size_t start = 0; start < body.size(); start += piece)
                 download.Append(body.data() + start, std::min(piece, body.size() - start));
             download.Finish();

@@ -1,11 +1,8 @@
 // Whole runs against a hostile update server and a hostile folder: nothing
 // the lists or the folder's links say makes the run write, move or delete
 // anything outside the application folder.
-#include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
-#include "tests/common/Base64.h"
-#include "tests/common/WindowsPaths.h"
-#include "tests/engine/UpdateRunFixture.h"
+#include "tests/engine/ContainmentFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,102 +14,7 @@ namespace fs = std::filesystem;
 namespace velk::test {
 namespace {
 
-void Replace(std::string& text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
-
-// The application folder is "app" inside a sandbox that also holds files
-// outside it, which no run may change.
-class ContainmentRunTest : public UpdateRunFixture {
-protected:
-    void SetUp() override
-    {
-        UpdateRunFixture::SetUp();
-        m_sandbox = m_appDir;
-        m_appDir = m_sandbox / "app";
-        fs::create_directories(m_appDir);
-        fs::current_path(m_appDir);
-        m_params.applicationFolder = GetCurrentFolder();
-
-        WriteBytes(m_sandbox / "outside" / "victim.txt", "victim");
-        WriteBytes(m_sandbox / "x.txt", "x");
-        WriteBytes(m_sandbox / "a.txt", "a");
-        m_server.Publish("good.txt", "good content");
-        m_server.Publish("payload.txt", "payload from the server");
-    }
-
-    void TearDown() override
-    {
-        m_appDir = m_sandbox;
-        UpdateRunFixture::TearDown();
-    }
-
-    // Every entry of the sandbox outside the application folder: its type,
-    // and a file's digest or a link's target. Links are not followed.
-    std::map<std::string, std::string> Outside() const
-    {
-        std::map<std::string, std::string> entries;
-        for (auto it = fs::recursive_directory_iterator(m_sandbox);
-             it != fs::recursive_directory_iterator(); ++it) {
-            const fs::path& path = it->path();
-            if (path == m_appDir) {
-                it.disable_recursion_pending();
-                continue;
-            }
-            std::string what;
-            if (it->is_symlink())
-                what = "link " + fs::read_symlink(path).string();
-            else if (it->is_directory())
-                what = "folder";
-            else
-                what = "file " + Md5(ReadBytes(path));
-            entries[fs::relative(path, m_sandbox).string()] = what;
-        }
-        return entries;
-    }
-
-    // Empties the application folder, which stays the current folder.
-    void EmptyAppFolder()
-    {
-        for (const auto& entry : fs::directory_iterator(m_appDir))
-            fs::remove_all(entry.path());
-    }
-
-    // The server's version list with the entry of payload.txt renamed.
-    std::string ListNaming(const std::string& nom, const std::string& dossier)
-    {
-        m_server.ClearRules();
-        RecordingReport quiet;
-        CMAJWeb web(L"tester", L"secret", L"VELK", &quiet);
-        std::string list;
-        EXPECT_TRUE(web.GetVersionXML(list));
-        Replace(list, "<nom>payload.txt</nom><dossier></dossier>",
-                "<nom>" + nom + "</nom><dossier>" + dossier + "</dossier>");
-        return list;
-    }
-
-    void ServeList(const std::string& list)
-    {
-        m_server.SetRules(R"([{"on": "version", "action": "body", "base64": ")" +
-                          EncodeBase64(list) + R"("}])");
-    }
-
-    // The records of files that could not be created.
-    static std::vector<ReceivedRecord> Refused(const RecordingReport& report)
-    {
-        std::vector<ReceivedRecord> refused;
-        for (const ReceivedRecord& r : report.Problems()) {
-            if (r.kind == ReportKind::FileCreateError)
-                refused.push_back(r);
-        }
-        return refused;
-    }
-
-    fs::path m_sandbox;
-};
+class ContainmentRunTest : public ContainmentFixture {};
 
 TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersReplaced)
 {
@@ -133,14 +35,13 @@ TEST_F(ContainmentRunTest, EntriesThatLeadOutOfTheFolderAreRefusedAndTheOthersRe
         {"a.txt", "..\\..\\x", L"..\\..\\x\\a.txt", ERROR_BAD_PATHNAME},
         {"a.txt", "Sub\\..\\..\\..\\..", L"Sub\\..\\..\\..\\..\\a.txt", ERROR_BAD_PATHNAME},
         {"victim.txt", "../outside", L"../outside\\victim.txt", ERROR_BAD_PATHNAME},
-        {"victim.txt", "Sub/../../outside", L"Sub/../../outside\\victim.txt",
-         ERROR_BAD_PATHNAME},
+        {"victim.txt", "Sub/../../outside", L"Sub/../../outside\\victim.txt", ERROR_BAD_PATHNAME},
         {victimFromRoot, "", Wide(victimFromRoot), ERROR_INVALID_NAME},
-        {"victim.txt", twentyUp + "tmp", Wide(twentyUp) + L"tmp\\victim.txt",
-         ERROR_BAD_PATHNAME},
+        {"victim.txt", twentyUp + "tmp", Wide(twentyUp) + L"tmp\\victim.txt", ERROR_BAD_PATHNAME},
         {"x.txt", "C:\\x", L"C:\\x\\x.txt", ERROR_INVALID_NAME},
-        {"x.txt", "\\x", L"\\x\\x.txt", ERROR_INVALID_NAME},
-        {"x.txt", "/x", L"/x\\x.txt", ERROR_INVALID_NAME},
+        {"x.txt", "\\\\srv\\share", L"\\\\srv\\share\\x.txt", ERROR_INVALID_NAME},
+        {"x.txt", "\\\\?\\C:\\x", L"\\\\?\\C:\\x\\x.txt", ERROR_INVALID_NAME},
+        {"x.txt", "//./x", L"//./x\\x.txt", ERROR_INVALID_NAME},
         {"a&#0;b.txt", "", L"a?b.txt", ERROR_INVALID_NAME},
         {"C:x.txt", "", L"C:x.txt", ERROR_INVALID_NAME},
         {"..", "", L"..", ERROR_INVALID_NAME},
@@ -197,12 +98,31 @@ TEST_F(ContainmentRunTest, AnEntryOutsideTheFolderIsRefusedBeforeItIsJudged)
 
 TEST_F(ContainmentRunTest, EntriesThatStayInsideAfterResolvingAreWritten)
 {
-    ServeList(ListNaming("p.txt", "Sub\\..\\Other"));
-    RecordingReport report;
-    EXPECT_EQ(Run(report), UpdateResult::Updated);
-    EXPECT_TRUE(report.Problems().empty());
-    EXPECT_EQ(ReadBytes(m_appDir / "Other" / "p.txt"), "payload from the server");
-    EXPECT_TRUE(fs::exists(m_appDir / "version.xml"));
+    struct Case {
+        std::string dossier;
+        const char* lands; // below the application folder
+    } const cases[] = {
+        {"Sub\\..\\Other", "Other/p.txt"},
+        {"\\Data", "Data/p.txt"},
+        {"/Data/Deeper", "Data/Deeper/p.txt"},
+        {"\\", "p.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dossier);
+        EmptyAppFolder();
+        const auto before = Outside();
+        ServeList(ListNaming("p.txt", c.dossier));
+        RecordingReport report;
+        EXPECT_EQ(Run(report), UpdateResult::Updated);
+        EXPECT_TRUE(report.Problems().empty());
+        EXPECT_EQ(ReadBytes(m_appDir / c.lands), "payload from the server");
+        EXPECT_TRUE(fs::exists(m_appDir / "version.xml"));
+        EXPECT_EQ(Outside(), before);
+        // The next run reads it where it was written: nothing to do.
+        RecordingReport again;
+        EXPECT_EQ(Run(again), UpdateResult::UpToDate);
+        EXPECT_TRUE(again.Problems().empty());
+    }
 }
 
 TEST_F(ContainmentRunTest, LinksInTheFolderAreNeverWrittenThrough)

@@ -3,6 +3,7 @@
 #include "client/DownloadTemporary.h"
 #include "engine/DownloadTemporaries.h"
 #include "platform/win32/posix/Syscalls.h"
+#include "support/FolderBoundary.h"
 #include "tests/client/ZlibData.h"
 #include "tests/common/ForkedChild.h"
 #include "tests/common/WaitFor.h"
@@ -125,7 +126,7 @@ TEST_F(DownloadSafetyRunTest, OnlyTemporariesAreRemovedAndNoLinkIsFollowed)
 
     {
         CFile held(WindowsPath(m_appDir / "Sub" / "~velk-00000000000000bb.dll"), CFile::modeRead);
-        RemoveDownloadTemporaries(m_params.applicationFolder);
+        RemoveDownloadTemporaries(FolderBoundary(m_params.applicationFolder));
     }
     EXPECT_FALSE(fs::exists(m_appDir / temporary));
     EXPECT_FALSE(fs::exists(m_appDir / "Sub" / "Deeper" / "~VELK-FEDCBA9876543210"));

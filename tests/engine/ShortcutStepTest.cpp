@@ -193,7 +193,7 @@ TEST_F(ShortcutStepTest, AMainFileOutsideTheFolderKeepsOnlyItsName)
         {"Sub\\..\\New.exe", L"Sub\\..\\New.exe"},
         {"C:\\elsewhere\\x.exe", L"x.exe"},
         {"..\\..\\usr\\bin\\env", L"env"},
-        {"\\abs\\y.exe", L"y.exe"},
+        {"\\abs\\y.exe", L"abs\\y.exe"},
         {"Sub\\..\\..\\z.exe", L"z.exe"},
         {"Linked\\New.exe", L"New.exe"},
     };

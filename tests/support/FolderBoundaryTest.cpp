@@ -46,46 +46,13 @@ TEST(FolderBoundaryTest, PlainFileNamesAreWhatWindowsAllowsInOneName)
     }
 }
 
-TEST(FolderBoundaryTest, PathsAreJudgedAfterResolvingAgainstTheFolder)
-{
-    const CString kApp = L"C:\\velk-boundary-none\\App";
-    struct Case {
-        CString path;
-        DWORD fault;
-    } const cases[] = {
-        {kApp + L"\\a.txt", 0},
-        {kApp + L"\\Sub\\Deeper\\a.txt", 0},
-        {kApp + L"\\Sub\\..\\a.txt", 0},
-        {kApp + L"/Sub/a.txt", 0},
-        {L"c:\\VELK-BOUNDARY-NONE\\app\\a.txt", 0},
-        {kApp + L"\\..\\x.txt", ERROR_BAD_PATHNAME},
-        {kApp + L"\\Sub\\..\\..\\..\\..", ERROR_BAD_PATHNAME},
-        {kApp + L"\\..\\AppOther\\x.txt", ERROR_BAD_PATHNAME},
-        {kApp + L"Other\\x.txt", ERROR_BAD_PATHNAME},
-        {kApp, ERROR_BAD_PATHNAME},
-        {kApp + L"\\", ERROR_BAD_PATHNAME},
-        {kApp + L"\\.", ERROR_BAD_PATHNAME},
-        {L"C:\\elsewhere\\x.txt", ERROR_BAD_PATHNAME},
-        {kApp + L"\\\\x\\a.txt", ERROR_INVALID_NAME},    // "\x" appended
-        {kApp + L"\\/x\\a.txt", ERROR_INVALID_NAME},
-        {kApp + L"\\C:\\x\\a.txt", ERROR_INVALID_NAME},   // "C:\x" appended
-        {kApp + L"\\a:b.txt", ERROR_INVALID_NAME},
-        {kApp + L"\\Sub\\*.txt", ERROR_INVALID_NAME},
-        {kApp + CString(L"\\a\0b.txt", 8), ERROR_INVALID_NAME},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.path));
-        EXPECT_EQ(CheckPathInFolder(c.path, kApp), c.fault);
-        EXPECT_EQ(IsInsideFolder(c.path, kApp), c.fault == 0);
-    }
-}
-
 class FolderBoundaryLinkTest : public velk::test::TempFolderTest {
 protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
         fs::create_directories(HostOf("app/Real"));
+        fs::create_directories(HostOf("APP"));
         fs::create_directories(HostOf("outside"));
         velk::test::WriteBytes(HostOf("outside/victim.txt"), "victim");
         fs::create_directory_symlink(HostOf("outside"), HostOf("app/Linked"));
@@ -95,24 +62,51 @@ protected:
     }
 };
 
-TEST_F(FolderBoundaryLinkTest, NoSymbolicLinkBelowTheFolderIsPassed)
+TEST_F(FolderBoundaryLinkTest, PathsAreJudgedBelowTheOpenFolder)
 {
     const CString app = Win("app");
+    const FolderBoundary boundary(app);
     struct Case {
         CString path;
         DWORD fault;
     } const cases[] = {
-        {app + L"\\Real\\new.txt", 0},
-        {app + L"\\Missing\\Deeper\\new.txt", 0},
+        // Below the folder, built from its text
+        {app + L"\\a.txt", 0},
+        {app + L"\\Sub\\Deeper\\a.txt", 0},
+        {app + L"\\Sub\\..\\a.txt", 0},
+        {app + L"/Sub/a.txt", 0},
+        {app + L"\\\\Data\\a.txt", 0}, // "\Data" added
+        {app + L"\\/Data\\a.txt", 0},
+        {app + L"\\REAL\\new.txt", 0},
+        // Not built from its text, or leading out of it
+        {app, ERROR_BAD_PATHNAME},
+        {app + L"\\", ERROR_BAD_PATHNAME},
+        {app + L"\\.", ERROR_BAD_PATHNAME},
+        {app + L"\\..\\x.txt", ERROR_BAD_PATHNAME},
+        {app + L"\\Sub\\..\\..\\..\\..", ERROR_BAD_PATHNAME},
+        {app + L"\\..\\APP\\x.txt", ERROR_BAD_PATHNAME},
+        {app + L"\\..\\app\\x.txt", ERROR_BAD_PATHNAME},
+        {app + L"Other\\x.txt", ERROR_BAD_PATHNAME},
+        {Win("APP") + L"\\x.txt", ERROR_BAD_PATHNAME},
+        {L"C:\\elsewhere\\x.txt", ERROR_BAD_PATHNAME},
+        // Names Windows does not allow, drives and shares
+        {app + L"\\C:\\x\\a.txt", ERROR_INVALID_NAME},
+        {app + L"\\\\\\server\\share\\a.txt", ERROR_INVALID_NAME},
+        {app + L"\\a:b.txt", ERROR_INVALID_NAME},
+        {app + L"\\Sub\\*.txt", ERROR_INVALID_NAME},
+        {app + CString(L"\\a\0b.txt", 8), ERROR_INVALID_NAME},
+        // Symbolic links below the folder, the last name included
         {app + L"\\Linked\\victim.txt", ERROR_STOPPED_ON_SYMLINK},
         {app + L"\\Linked\\new\\x.txt", ERROR_STOPPED_ON_SYMLINK},
         {app + L"\\Linked", ERROR_STOPPED_ON_SYMLINK},
         {app + L"\\Velk.exe", ERROR_STOPPED_ON_SYMLINK},
         {app + L"\\VELK.EXE", ERROR_STOPPED_ON_SYMLINK},
         {app + L"\\dangling.txt", ERROR_STOPPED_ON_SYMLINK},
+        {app + L"\\Missing\\Deeper\\new.txt", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.path));
+        EXPECT_EQ(boundary.Check(c.path), c.fault);
         EXPECT_EQ(CheckPathInFolder(c.path, app), c.fault);
     }
     EXPECT_TRUE(IsSymbolicLink(app + L"\\Velk.exe"));
@@ -124,9 +118,59 @@ TEST_F(FolderBoundaryLinkTest, NoSymbolicLinkBelowTheFolderIsPassed)
 TEST_F(FolderBoundaryLinkTest, TheFolderItselfMayBeReachedThroughALink)
 {
     const CString viaLink = Win("appLink");
-    EXPECT_EQ(CheckPathInFolder(viaLink + L"\\Real\\new.txt", viaLink), 0u);
-    EXPECT_EQ(CheckPathInFolder(viaLink + L"\\Linked\\victim.txt", viaLink),
-              ERROR_STOPPED_ON_SYMLINK);
+    const FolderBoundary boundary(viaLink);
+    EXPECT_EQ(boundary.Check(viaLink + L"\\Real\\new.txt"), 0u);
+    EXPECT_EQ(boundary.Check(viaLink + L"\\Linked\\victim.txt"), ERROR_STOPPED_ON_SYMLINK);
+    EXPECT_TRUE(boundary.IsFolder(viaLink));
+    EXPECT_TRUE(boundary.IsFolder(viaLink + L"\\"));
+    EXPECT_TRUE(boundary.IsFolder(viaLink + L"\\real"));
+    EXPECT_FALSE(boundary.IsFolder(viaLink + L"\\Linked"));
+    EXPECT_FALSE(boundary.IsFolder(viaLink + L"\\Velk.exe"));
+    EXPECT_FALSE(boundary.IsFolder(Win("outside")));
+}
+
+TEST_F(FolderBoundaryLinkTest, AFolderThatCannotBeOpenedRefusesEverything)
+{
+    const CString missing = Win("missing");
+    const FolderBoundary boundary(missing);
+    EXPECT_EQ(boundary.Check(missing + L"\\a.txt"), ERROR_FILE_NOT_FOUND);
+    SetLastError(0);
+    EXPECT_FALSE(boundary.CreateDirectory(missing + L"\\Sub"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(boundary.IsFolder(missing));
+    EXPECT_FALSE(fs::exists(HostOf("missing")));
+}
+
+TEST_F(FolderBoundaryLinkTest, OperationsActOnTheFolderOpenedWhateverItsPathNamesLater)
+{
+    const CString app = Win("app");
+    const FolderBoundary boundary(app);
+    // The folder is moved away and its path made a link out of it.
+    fs::rename(HostOf("app"), HostOf("moved"));
+    fs::create_directory_symlink(HostOf("outside"), HostOf("app"));
+    EXPECT_TRUE(boundary.CreateDirectory(app + L"\\Made"));
+    CFile file;
+    boundary.Open(file, app + L"\\Made\\new.txt", CFile::modeCreate | CFile::modeWrite);
+    file.Write("new", 3);
+    file.Close();
+    EXPECT_EQ(velk::test::ReadBytes(HostOf("moved/Made/new.txt")), "new");
+    EXPECT_TRUE(boundary.DeleteFile(app + L"\\Made\\new.txt"));
+    EXPECT_TRUE(boundary.RemoveDirectory(app + L"\\Made"));
+    EXPECT_FALSE(fs::exists(HostOf("moved/Made")));
+    // An open that fails names the path as given.
+    try {
+        boundary.Open(file, app + L"\\Linked\\victim.txt", CFile::modeRead);
+        ADD_FAILURE() << "opened through a link";
+    } catch (CFileException* e) {
+        EXPECT_EQ(e->m_lOsError, static_cast<LONG>(ERROR_STOPPED_ON_SYMLINK));
+        EXPECT_EQ(e->m_strFileName, app + L"\\Linked\\victim.txt");
+        e->Delete();
+    }
+    EXPECT_EQ(velk::test::ReadBytes(HostOf("outside/victim.txt")), "victim");
+    EXPECT_EQ(std::distance(fs::directory_iterator(HostOf("outside")), fs::directory_iterator()),
+              1);
+    fs::remove(HostOf("app"));
+    fs::rename(HostOf("moved"), HostOf("app"));
 }
 
 } // namespace
