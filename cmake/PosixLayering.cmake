@@ -27,6 +27,7 @@ set(kLibraryHeaders
     curl/curl.h
     gtk/gtk.h
     isa-l/igzip_lib.h
+    openssl/ssl.h
     tinyxml2.h
     zlib.h)
 

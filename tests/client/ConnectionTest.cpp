@@ -5,6 +5,7 @@
 // too long; and a proxy that never answers.
 #include "client/CMAJWeb.h"
 
+#include "support/Md5.h"
 #include "tests/client/DownloadFixture.h"
 #include "tests/client/WebFixture.h"
 #include "tests/common/CStringPrinter.h"
@@ -18,8 +19,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace velk::test {
 namespace {
@@ -35,6 +38,18 @@ NameValueList ClientHeaders(const LocalUpdateServer& server, const LoggedRequest
         {"Connection", "Keep-Alive"},
         {"Content-Length", std::to_string(r.body.size())},
     };
+}
+
+// A rule that sends, after the first answer to the requests of that kind,
+// what a server that counts its length wrong could send: here, bytes that
+// would pass for the answer to the next request.
+std::string ExcessRule(const char* on, bool apart, double delay = 0)
+{
+    const std::string lure = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nConnection: keep-alive"
+                             "\r\n\r\n<VUZ/>\n";
+    return std::string(R"([{"on": ")") + on + R"(", "count": 1, "action": "excess", "apart": )" +
+           (apart ? "true" : "false") + R"(, "delay": )" + std::to_string(delay) +
+           R"(, "base64": ")" + Base64(lure) + R"("}])";
 }
 
 // The WinINet code of the one failure report, or 0.
@@ -222,22 +237,78 @@ TEST_F(ConnectionTest, AnAnswerOnAKeptConnectionIsJudgedAsOnANewOne)
     }
 }
 
+TEST_F(ConnectionTest, BytesBeyondAnAnswersLengthNeverBecomeTheNextAnswer)
+{
+    struct Case {
+        const char* name;
+        const char* on;
+        bool apart;
+    };
+    const Case cases[] = {
+        {"after a list, in the same write", "version", false},
+        {"after a list, in a write of their own", "version", true},
+        {"after a file's body, in the same write", "md5", false},
+    };
+    m_server.Publish("a.dll", "alpha");
+    std::string list;
+    ASSERT_TRUE(m_web.GetVersionXML(list));
+    std::string entry;
+    ASSERT_TRUE(m_web.GetXMLFile(L"a.dll", entry));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetRules(ExcessRule(c.on, c.apart));
+        m_server.ClearLog();
+        m_report.records.clear();
+        std::string out;
+        if (std::string(c.on) == "version") {
+            EXPECT_TRUE(m_web.GetVersionXML(out));
+            EXPECT_EQ(list, out);
+        } else {
+            std::int64_t received = 0;
+            EXPECT_TRUE(m_web.PostRequest(kLoginForm + "&fichier=" + Ascii(ComputeMD5Hex("alpha")),
+                                          out, &received, 1));
+        }
+        // Bytes in a write of their own come while the connection waits.
+        if (c.apart)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        // The next request gets its own answer.
+        EXPECT_TRUE(m_web.GetXMLFile(L"a.dll", out));
+        EXPECT_EQ(entry, out);
+        EXPECT_TRUE(m_report.records.empty());
+        EXPECT_EQ(2u, m_server.Requests().size());
+    }
+}
+
 TEST_F(ConnectionTest, EachRequestGoesThroughTheProxyAndTrustOfItsMoment)
 {
-    std::string out;
-    ASSERT_TRUE(m_web.GetVersionXML(out));   // kept, through m_server
-
-    // Another proxy: the kept connection does not fit.
     LocalUpdateServer other;
-    {
+    const auto throughOther = [&](std::string& out) {
         ScopedServerEnvironment environment(other);
-        ASSERT_TRUE(m_web.GetVersionXML(out));
-    }
-    EXPECT_EQ(1u, other.Requests().size());
-    EXPECT_EQ(1u, m_server.Requests().size());
+        return m_web.GetVersionXML(out);
+    };
+    const auto waitForStrayBytes = [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    };
 
-    // The same proxy, but a CA that did not sign the server: the connection
-    // made under the other CA does not serve.
+    // Bytes beyond the first answer come to its connection a while later.
+    m_server.SetRules(ExcessRule("version", true, 0.5));
+    std::string list;
+    ASSERT_TRUE(m_web.GetVersionXML(list));
+    // Another proxy: the kept connection does not fit. A connection is made
+    // to it, and only that one is kept.
+    std::string out;
+    ASSERT_TRUE(throughOther(out));
+    EXPECT_EQ(list, out);
+    waitForStrayBytes();
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    EXPECT_EQ(list, out);
+    EXPECT_EQ(1u, other.Requests().size());
+    EXPECT_EQ(2u, m_server.Requests().size());
+
+    // The first proxy, but a CA that did not sign the server: no connection
+    // made under the other CA serves, and the one kept is still watched.
+    other.SetRules(ExcessRule("version", true, 0.5));
+    ASSERT_TRUE(throughOther(out));
     {
         const std::string ca = other.CaPath().string();
         ScopedEnv trust({{"CURL_CA_BUNDLE", ca.c_str()}, {"SSL_CERT_FILE", ca.c_str()}});
@@ -245,12 +316,16 @@ TEST_F(ConnectionTest, EachRequestGoesThroughTheProxyAndTrustOfItsMoment)
         EXPECT_FALSE(m_web.GetVersionXML(out));
         EXPECT_EQ(ERROR_INTERNET_INVALID_CA, FailureCode(m_report));
     }
-    EXPECT_EQ(1u, m_server.Requests().size());
-
-    m_report.records.clear();
-    ASSERT_TRUE(m_web.GetVersionXML(out));
-    EXPECT_TRUE(m_report.records.empty());
     EXPECT_EQ(2u, m_server.Requests().size());
+    waitForStrayBytes();
+    m_report.records.clear();
+    ASSERT_TRUE(throughOther(out));
+    EXPECT_EQ(list, out);
+    ASSERT_TRUE(m_web.GetVersionXML(out));
+    EXPECT_EQ(list, out);
+    EXPECT_TRUE(m_report.records.empty());
+    EXPECT_EQ(3u, other.Requests().size());
+    EXPECT_EQ(3u, m_server.Requests().size());
 }
 
 TEST_F(ConnectionTest, AnUntrustedCertificateFailsEveryRequestEvenAfterAGoodSession)

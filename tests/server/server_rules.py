@@ -32,6 +32,10 @@ A rule:
     close        answer as usual, then close the tunnel although the answer
                  said that it stays open (a server that drops a kept
                  connection between requests)
+    excess       answer as usual, then send the bytes of "base64" (or "text")
+                 beyond the announced length, in the same write as the body
+                 (with "apart": true, in a write of their own; with "delay",
+                 that many seconds later); the tunnel stays open
     endless      answer 200 with no length and a body that never ends: "base64"
                  (or "text") once, then "fill" (default "x") again and again,
                  for at most "seconds" (default 300), or until "bytes" of the
@@ -52,7 +56,7 @@ import threading
 
 ACTIONS = ("status", "body", "redirect", "empty", "truncate", "corrupt",
            "wrong_md5gz", "zlib", "stall", "reset", "cert", "raw", "endless", "drip",
-           "trailer", "hangup", "close")
+           "trailer", "hangup", "close", "excess")
 KINDS = ("version", "name", "md5", "any", "connect")
 CERTS = ("wrong_host", "untrusted", "expired")
 

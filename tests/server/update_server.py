@@ -140,6 +140,7 @@ class Answer:
         self.file = None          # the PublishedFile of a content answer
         self.hangup = False       # close at once, answering nothing
         self.close = False        # close after the answer, even when it says keep-alive
+        self.excess = None        # (bytes, apart, delay) sent after the body, beyond its length
 
     def ends_cleanly(self):
         """The whole answer goes out as announced, so the tunnel can serve
@@ -499,6 +500,9 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             answer.drip = (float(rule.get("interval", 1)), max(1, int(rule.get("bytes", 1))))
         elif action == "close":
             answer.close = True
+        elif action == "excess":
+            answer.excess = (_rule_bytes(rule), bool(rule.get("apart")),
+                             float(rule.get("delay", 0)))
         elif action == "trailer":
             # ISIZE, the last four bytes, little-endian
             if body.length >= 18:
@@ -529,6 +533,16 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         tls.sendall(("\r\n".join(head) + "\r\n\r\n").encode("latin-1"))
         if answer.endless is not None:
             self._send_endless(tls, *answer.endless)
+            return
+        if answer.excess is not None:
+            extra, apart, delay = answer.excess
+            body = b"".join(answer.body.chunks())
+            if apart or delay:
+                tls.sendall(body)
+                time.sleep(delay)
+                tls.sendall(extra)
+            else:
+                tls.sendall(body + extra)             # one TLS record
             return
         left = answer.body.length
         if answer.send_limit is not None:

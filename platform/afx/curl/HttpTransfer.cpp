@@ -4,6 +4,7 @@
 #include "platform/afx/curl/ConnectionCache.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -219,6 +220,9 @@ struct HttpTransfer::Impl {
     DWORD MapError(CURLcode code) const;
     std::size_t Available() const { return pending.size() - pendingStart; }
     void Touch() { lastActivity = Clock::now(); }
+    // Called as the answer may have ended: bytes already waiting beyond its
+    // announced end spoil the connection for a later request.
+    void CheckEndOfAnswer();
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
@@ -228,6 +232,7 @@ struct HttpTransfer::Impl {
 
     HttpRequest request;
     std::shared_ptr<ConnectionCache> connections;
+    ConnectionCache::Lease lease;
     CURLM* multi = nullptr;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -243,6 +248,7 @@ struct HttpTransfer::Impl {
     bool connected = false;         // connected, tunnelled and TLS done
     bool uploaded = false;          // the whole body has been sent
     bool done = false;
+    bool spoilt = false;            // the connection holds bytes beyond the answer
     CURLcode result = CURLE_OK;
     DWORD abortCode = 0;            // our own reason to end the transfer
     Clock::time_point lastActivity;
@@ -257,12 +263,21 @@ struct HttpTransfer::Impl {
 
 HttpTransfer::Impl::~Impl()
 {
+    // The kept connection, if the answer left one.
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (easy && done && result == CURLE_OK && !spoilt)
+        curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket);
     if (multi && easy)
         curl_multi_remove_handle(multi, easy);
     if (easy)
         curl_easy_cleanup(easy);
-    if (multi)
-        connections->Give(multi);
+    // A spoilt connection is closed with its handle: the next request of the
+    // session would read those bytes as its answer.
+    if (multi && spoilt)
+        curl_multi_cleanup(multi);
+    else if (multi)
+        connections->Give(lease, socket == CURL_SOCKET_BAD ? ConnectionCache::kNoSocket
+                                                           : ConnectionCache::Socket{socket});
     curl_slist_free_all(headerList);
 }
 
@@ -271,7 +286,8 @@ void HttpTransfer::Impl::Setup()
     InitializeCurlOnce();
     allocationFailuresBefore = failedAllocations.load(std::memory_order_relaxed);
     easy = curl_easy_init();
-    multi = connections->Take();
+    lease = connections->Take();
+    multi = lease.multi;
     if (!easy || !multi) {
         done = true;
         result = CURLE_OUT_OF_MEMORY;
@@ -369,6 +385,7 @@ std::size_t HttpTransfer::Impl::OnBody(char* data, std::size_t size, std::size_t
     }
     impl.pending.append(data, size * count);
     impl.bodyBytes += size * count;
+    impl.CheckEndOfAnswer();
     return size * count;
 }
 
@@ -390,8 +407,10 @@ std::size_t HttpTransfer::Impl::OnHeader(char* data, std::size_t size, std::size
         // An interim answer (1xx) is followed by another head.
         long status = 0;
         curl_easy_getinfo(impl.easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200 || status == 0)
+        if (status >= 200 || status == 0) {
             impl.headComplete = true;
+            impl.CheckEndOfAnswer();   // an empty body
+        }
     }
     return length;
 }
@@ -408,6 +427,22 @@ int HttpTransfer::Impl::OnProgress(void* self, curl_off_t, curl_off_t downNow, c
     if (upNow >= static_cast<curl_off_t>(impl.request.body.size()))
         impl.uploaded = true;
     return 0;
+}
+
+void HttpTransfer::Impl::CheckEndOfAnswer()
+{
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length < 0 || bodyBytes < static_cast<std::uint64_t>(length))
+        return;   // not at the end, or an end that only a close tells
+    // libcurl reads no further than the announced length: what the TLS
+    // layer holds already came after the answer. (Later bytes wait in the
+    // socket, where libcurl looks before it reuses a connection.)
+    curl_tlssessioninfo* tls = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
+        tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals &&
+        SSL_has_pending(static_cast<SSL*>(tls->internals)))
+        spoilt = true;
 }
 
 int HttpTransfer::Impl::OnConnected(void* self, char*, char*, int, int)

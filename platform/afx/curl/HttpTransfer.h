@@ -7,7 +7,9 @@
 //
 // The connection comes from the session's cache: a kept connection that fits
 // the request (same server, proxy and TLS settings), else a new one, which
-// the cache keeps afterwards when the answer allows it. No redirect followed,
+// the cache keeps afterwards when the answer allows it and nothing came
+// beyond the answer's announced end (such bytes would be read as the next
+// answer: the connection is closed instead). No redirect followed,
 // certificate and host checks always on. The proxy is libcurl's reading of
 // https_proxy / HTTPS_PROXY / no_proxy; the trusted bundle is the one named by
 // CURL_CA_BUNDLE, else SSL_CERT_FILE, else the system's store.
