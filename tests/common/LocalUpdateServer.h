@@ -76,13 +76,14 @@ public:
     void Rescan();
 
     // Replaces the rules (a JSON list of rules), atomically; counts start
-    // afresh. Both end the kept tunnels that wait for a next request, so that
-    // the next request meets the new rules on a new connection ("connect"
-    // rules included).
+    // afresh. Both end the kept tunnels (CloseIdleConnections), so that the
+    // next request meets the new rules on a new connection ("connect" rules
+    // included).
     void SetRules(std::string_view json);
     void ClearRules();
-    // Ends the kept tunnels that wait for a next request (the client finds
-    // its kept connection closed by the server).
+    // Ends the kept tunnels that wait for a next request, and the others once
+    // their answer is sent (the client finds its kept connection closed by
+    // the server).
     void CloseIdleConnections();
 
     // The requests made inside tunnels, in order (CONNECTs left out).

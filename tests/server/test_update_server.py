@@ -271,6 +271,56 @@ class UpdateServerTest(unittest.TestCase):
         finally:
             tls.close()
 
+    def close_idle(self):
+        sock = socket.create_connection(("127.0.0.1", self.port), timeout=10)
+        try:
+            sock.sendall(b"GET /close-idle HTTP/1.0\r\n\r\n")
+            self.assertTrue(sock.recv(100).startswith(b"HTTP/1.1 200 "))
+        finally:
+            sock.close()
+
+    def kept_exchange(self, conn, selector):
+        """(Connection header, body) of one exchange on a kept tunnel."""
+        conn.request("POST", "/", LOGIN + selector,
+                     {"Content-Type": "application/x-www-form-urlencoded"})
+        response = conn.getresponse()
+        return response.getheader("Connection"), response.read()
+
+    def test_a_kept_tunnel_serves_requests_in_turn_until_it_is_closed(self):
+        conn = self.connection()
+        try:
+            for selector in (b"&fichier=version.xml", b"&fichier=%3Fa.dll&dossier="):
+                self.assertEqual("keep-alive", self.kept_exchange(conn, selector)[0])
+            connect, first, second = self.requests()[-3:]
+            self.assertEqual("CONNECT", connect["method"])
+            self.assertEqual([connect["connection"]] * 2,
+                             [first["connection"], second["connection"]])
+            self.close_idle()
+            with self.assertRaises((http.client.RemoteDisconnected, ConnectionError, ssl.SSLEOFError)):
+                self.kept_exchange(conn, b"&fichier=version.xml")
+        finally:
+            conn.close()
+        # HTTP/1.0 keeps the tunnel only when asked.
+        data, _ = self.raw_exchange(b"&fichier=version.xml")
+        self.assertIn(b"\r\nConnection: close", data.partition(b"\r\n\r\n")[0])
+
+    def test_kept_tunnel_rules(self):
+        good = self.post(b"&fichier=version.xml")[2]
+        self.set_rules([{"on": "version", "action": "hangup"}])
+        self.assertEqual(b"", self.raw_exchange(b"&fichier=version.xml")[0])
+        self.set_rules([{"on": "version", "action": "excess", "text": "more"}])
+        data, _ = self.raw_exchange(b"&fichier=version.xml")
+        self.assertTrue(data.endswith(b"\r\n\r\n" + good + b"more"))
+        self.set_rules([{"on": "version", "count": 1, "action": "close"}])
+        conn = self.connection()
+        try:
+            self.assertEqual(("keep-alive", good),
+                             self.kept_exchange(conn, b"&fichier=version.xml"))
+            with self.assertRaises((http.client.RemoteDisconnected, ConnectionError, ssl.SSLEOFError)):
+                self.kept_exchange(conn, b"&fichier=version.xml")
+        finally:
+            conn.close()
+
     def test_raw_answers_are_sent_as_they_stand(self):
         for raw in (b"HTTP/1.1 abc\r\n\r\n<VUZ/>", b"HTTP/1.1 000 OK\r\n\r\n", b"<VUZ/>"):
             with self.subTest(raw=raw):

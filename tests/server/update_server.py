@@ -34,8 +34,9 @@ keep-alive") and the answer ends cleanly; it is closed after an answer of a
 misbehaving rule, after the client's last request, and after 60 idle seconds.
 
 A plain "GET /close-idle" on the port ends every kept tunnel that waits for its
-next request (so that new rules, "connect" ones too, meet new connections) and
-answers 200 once they are closed.
+next request, and every other one once its answer is sent (so that new rules,
+"connect" ones too, meet new connections); it answers 200 once the waiting
+ones are closed.
 
 A plain "GET /rescan" on the port (no tunnel) re-reads the published folders
 at once and answers 200 when done: publishing a big file then asking for a
@@ -222,8 +223,8 @@ class UpdateServer(socketserver.ThreadingTCPServer):
         self._log_lock = threading.Lock()
         self._sequence = 0
         self._connections = 0
-        self._idle_lock = threading.Lock()
-        self._idle = set()        # kept tunnels waiting for their next request
+        self._tunnel_lock = threading.Lock()
+        self._tunnels = {}        # open tunnel -> [busy, close after the answer]
         self.catalog.refresh()
 
     def log(self, entry):
@@ -238,24 +239,43 @@ class UpdateServer(socketserver.ThreadingTCPServer):
             self._connections += 1
             return self._connections
 
-    def set_idle(self, sock, idle):
-        with self._idle_lock:
-            if idle:
-                self._idle.add(sock)
-            else:
-                self._idle.discard(sock)
+    # A tunnel is busy from its opening (its first request is on its way) and
+    # from each further request's head until its answer is sent; otherwise it
+    # waits for the client's next request.
+
+    def tunnel_opened(self, tls):
+        with self._tunnel_lock:
+            self._tunnels[tls] = [True, False]
+
+    def tunnel_closed(self, tls):
+        with self._tunnel_lock:
+            self._tunnels.pop(tls, None)
+
+    def tunnel_busy(self, tls):
+        with self._tunnel_lock:
+            self._tunnels[tls][0] = True
+
+    def tunnel_answered(self, tls):
+        """False when the tunnel is to be closed now."""
+        with self._tunnel_lock:
+            state = self._tunnels[tls]
+            state[0] = False
+            return not state[1]
 
     def close_idle(self):
-        """Ends every kept tunnel that waits for its next request."""
-        with self._idle_lock:
-            idle, self._idle = self._idle, set()
-        for tls in idle:
-            try:
-                # The socket's own shutdown: the TLS layer is in use by the
-                # tunnel's thread, which then reads the end.
-                socket.socket.shutdown(tls, socket.SHUT_RDWR)
-            except OSError:
-                pass
+        """Ends every kept tunnel that waits for its next request, and every
+        busy one after its answer."""
+        with self._tunnel_lock:
+            for tls, state in self._tunnels.items():
+                if state[0]:
+                    state[1] = True
+                    continue
+                try:
+                    # The socket's own shutdown: the TLS layer is in use by
+                    # the tunnel's thread, which then reads the end.
+                    socket.socket.shutdown(tls, socket.SHUT_RDWR)
+                except OSError:
+                    pass
 
     def take_rule(self, kind, value):
         """The rule for a request, or ("error", text) when the rules file is bad."""
@@ -311,25 +331,22 @@ class ProxyHandler(socketserver.BaseRequestHandler):
             tls = context.wrap_socket(sock, server_side=True)
         except OSError:
             return            # the client refused the certificate
+        self.server.tunnel_opened(tls)
         try:
-            first = True
             while True:
-                # Only a kept tunnel counts as idle: the first request is
-                # on its way already.
-                if not first:
-                    self.server.set_idle(tls, True)
                 try:
                     head = self._read_head(tls)
                 except ValueError:
                     return    # no further request
-                finally:
-                    self.server.set_idle(tls, False)
-                first = False
+                self.server.tunnel_busy(tls)
                 if not self._serve_request(tls, host, connection, head):
+                    return
+                if not self.server.tunnel_answered(tls):
                     return
         except (OSError, ValueError):
             pass              # the client went away
         finally:
+            self.server.tunnel_closed(tls)
             tls.close()
 
     # -- reading ---------------------------------------------------------
