@@ -118,7 +118,9 @@ FileEntry CSoftwareUpdater::ReadFileEntry(const tinyxml2::XMLElement* fichier, b
         entry.depth = 0;
         entry.folder = applicationFolder;
     } else {
-        entry.folder = CombinePath(applicationFolder, dossier);
+        // Copied to its length: the joined text holds room to grow, which a
+        // list of many entries would keep for each.
+        entry.folder = CString(CombinePath(applicationFolder, dossier).Str());
         entry.depth = GetPathDepth(entry.folder) - baseDepth;
     }
 

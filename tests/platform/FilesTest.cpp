@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -180,6 +184,43 @@ TEST_F(FilesTest, SizesBeyondFourGigabytesUseTheHighPart)
     EXPECT_EQ(data.nFileSizeHigh, 1u);
     EXPECT_EQ(data.nFileSizeLow, (1u << 30) + 7);
     FindClose(find);
+}
+
+TEST_F(FilesTest, VolumeAndIndexNameOneFileAndTellFileSystemsApart)
+{
+    // The volume serial is the host's whole device number: its major and
+    // minor numbers fit in 32 bits as the kernel reports them.
+    auto identity = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << Show(path.c_str());
+        EXPECT_TRUE(GetFileInformationByHandle(file, &info));
+        CloseHandle(file);
+    };
+    std::ofstream(HostOf("a.txt")) << "a";
+    fs::create_hard_link(HostOf("a.txt"), HostOf("b.txt"));
+    const fs::path other = fs::path("/dev/shm") / HostOf("c.txt").parent_path().filename();
+    if (!fs::is_directory("/dev/shm"))
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    std::ofstream(other) << "c";
+
+    BY_HANDLE_FILE_INFORMATION a{}, b{}, c{};
+    identity(Win("a.txt").Str(), a);
+    identity(Win("b.txt").Str(), b);
+    identity(other.wstring(), c);
+    fs::remove(other);
+
+    EXPECT_EQ(a.dwVolumeSerialNumber, b.dwVolumeSerialNumber);
+    EXPECT_EQ(a.nFileIndexHigh, b.nFileIndexHigh);
+    EXPECT_EQ(a.nFileIndexLow, b.nFileIndexLow);
+    EXPECT_EQ(a.nNumberOfLinks, 2u);
+    struct stat host {};
+    ASSERT_EQ(stat(HostOf("a.txt").c_str(), &host), 0);
+    EXPECT_EQ(static_cast<std::uint64_t>(a.dwVolumeSerialNumber),
+              static_cast<std::uint64_t>(host.st_dev));
+    EXPECT_EQ((static_cast<std::uint64_t>(a.nFileIndexHigh) << 32) | a.nFileIndexLow,
+              static_cast<std::uint64_t>(host.st_ino));
+    EXPECT_NE(a.dwVolumeSerialNumber, c.dwVolumeSerialNumber);
 }
 
 TEST_F(FilesTest, FoldersCannotBeOpenedAsFiles)

@@ -207,6 +207,8 @@ BOOL GetFileInformationByHandle(HANDLE file, BY_HANDLE_FILE_INFORMATION* info)
     info->ftCreationTime = FileTimeOf(status.st_mtim);
     info->ftLastAccessTime = FileTimeOf(status.st_atim);
     info->ftLastWriteTime = FileTimeOf(status.st_mtim);
+    // The device number whole: Linux reports its 12-bit major and 20-bit
+    // minor numbers in the low 32 bits, so no two file systems share one.
     info->dwVolumeSerialNumber = static_cast<DWORD>(status.st_dev);
     info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     info->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
