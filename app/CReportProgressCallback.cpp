@@ -56,6 +56,7 @@ constexpr KindText kKindTexts[] = {
     {ReportKind::LinksUpdateError, IDS_UPDATE_LINKS_ERROR, TextForm::Data, false},
     {ReportKind::ValueNotPassedOn, 0, TextForm::FaultAndData, false},
     {ReportKind::ReportsLeftOut, IDS_REPORTS_LEFT_OUT, TextForm::Data, false},
+    {ReportKind::RunningUpdaterListed, IDS_RUNNING_UPDATER_LISTED, TextForm::Data, false},
 };
 
 // Why a launch value cannot reach the restarted updater.

@@ -493,6 +493,18 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
     }
     JudgeWantedFiles(installed, wanted, refused);
 
+    // The list cannot replace the running updater: an entry that names it
+    // with other content than the disk's is reported, never fetched, and
+    // fails the run as a failed file does, so that its digest is not
+    // recorded.
+    bool updaterListed = false;
+    for (const FileEntry& w : wanted) {
+        if (!w.upToDate && updater.Is(w)) {
+            ReportStatus(ReportKind::RunningUpdaterListed, 0, CombinePath(w.folder, w.name));
+            updaterListed = true;
+        }
+    }
+
     // The bytes to fetch, summed without overflow; every entry that is not
     // current is fetched, whatever the sizes the list gives, except the
     // running updater's.
@@ -531,6 +543,8 @@ int CSoftwareUpdater::MettreAJour(CMAJWeb& web, const std::string& serverListTex
         if (failed)
             return UpdateResult::DownloadError; // the local list stays as it was
     }
+    if (updaterListed)
+        return UpdateResult::DownloadError;
 
     if (!WriteLocalFileList(serverListText))
         return UpdateResult::FileUpdateError;

@@ -31,7 +31,8 @@ enum class ReportKind : std::int32_t {
     LinksCheckError = 20,
     LinksUpdateError = 21,
     ValueNotPassedOn = 22, // a launch value that the restarted updater cannot receive
-    ReportsLeftOut = 23    // the number of a run's records not logged (data)
+    ReportsLeftOut = 23,   // the number of a run's records not logged (data)
+    RunningUpdaterListed = 24 // the list would replace the running updater (its path)
 };
 
 // Built on the reporter's stack, handed to IReportProgress::Report by const

@@ -1,12 +1,16 @@
 // The server's version list names the running updater itself: the program,
 // copied into an application folder, installs the product without fetching
-// its own executable, and a later run finds nothing to do.
+// its own executable, and a later run finds nothing to do; a list that would
+// replace it is reported and never recorded.
+#include "res/resource.h"
 #include "tests/app/ProgramFixture.h"
 #include "tests/common/Md5Text.h"
 #include "tests/common/ProgramRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace velk::test {
 namespace {
@@ -51,7 +55,7 @@ TEST_F(ListedUpdaterTest, FirstInstallLeavesTheRunningUpdaterAloneAndTheNextRunF
         std::string listed;   // the updater's bytes on the server
     } cases[] = {
         {"configured, the server's updater is this one", true, updater},
-        {"not configured, the server's updater differs", false, updater + "\nanother build\n"},
+        {"not configured, the server's updater is this one", false, updater},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -82,6 +86,43 @@ TEST_F(ListedUpdaterTest, FirstInstallLeavesTheRunningUpdaterAloneAndTheNextRunF
         const std::vector<std::string> configOnly = {Md5(config)};
         EXPECT_EQ(Downloads(), c.configured ? configOnly : std::vector<std::string>{});
         EXPECT_EQ(ReadBytes(m_exe), updater);
+    }
+}
+
+TEST_F(ListedUpdaterTest, AListThatWouldReplaceTheRunningUpdaterIsReportedAndNotRecorded)
+{
+    // No configuration: the list is all there is. The first run records the
+    // list that names this very updater.
+    const std::string updater = ReadBytes(m_exe);
+    m_server.Publish("VelkUpdate.exe", updater);
+    m_server.Publish("Velk.exe", "the product");
+    ExpectNoProblem(Run());
+    const std::string recorded = ReadBytes(m_folder.Path() / "version.xml");
+    ASSERT_NE(recorded.find(Md5(updater)), std::string::npos);
+
+    // Then the list names another build of it, and a new product file.
+    const std::string other = updater + "\nanother build\n";
+    m_server.Publish("VelkUpdate.exe", other);
+    m_server.Publish("Velk.exe", "the new product");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        m_server.ClearLog();
+        const std::size_t before = ReadLog(m_folder.Log()).size();
+        ProgramRun result =
+            RunProgram(m_folder.Path(), m_exe, "tester secret VELK Velk.exe /silent");
+        EXPECT_EQ(result.exitCode, 7) << result.error; // as a failed file
+        std::vector<LogEntry> entries = ReadLog(m_folder.Log());
+        entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(before));
+        const CString reported = Text(IDS_RUNNING_UPDATER_LISTED, WindowsPath(m_exe));
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [&](const LogEntry& entry) { return entry.message == reported; }),
+                  1);
+        // The other files are fetched; the updater is neither fetched nor
+        // changed, and the list that names it is not recorded.
+        EXPECT_EQ(ReadBytes(m_folder.Path() / "Velk.exe"), "the new product");
+        EXPECT_THAT(Downloads(), Not(Contains(Md5(other))));
+        EXPECT_EQ(Md5(ReadBytes(m_exe)), Md5(updater));
+        EXPECT_EQ(ReadBytes(m_folder.Path() / "version.xml"), recorded);
     }
 }
 
