@@ -59,9 +59,11 @@ TEST_F(ReportTextsTest, EveryKindHasItsText)
         {20, L"An error occured while checking links! Data: C:\\App\\Sub\\a.dll."},
         {21, L"An error occured while updating links! Data: C:\\App\\Sub\\a.dll."},
         {23, L"C:\\App\\Sub\\a.dll more reports of this update were not logged."},
+        {24, L"The running updater cannot be replaced by the file list: C:\\App\\Sub\\a.dll."},
         // Outside the table: a fixed text of the program.
         {0, L"Error 0; data: C:\\App\\Sub\\a.dll"},
         {22, L"Error 22; data: C:\\App\\Sub\\a.dll"},
+        {25, L"Error 25; data: C:\\App\\Sub\\a.dll"},
         {-1, L"Error 4294967295; data: C:\\App\\Sub\\a.dll"},
     };
     for (const Case& c : cases) {
