@@ -161,6 +161,46 @@ TEST_F(CMAJWebRequestTest, ProgressIsPostedPerBlockBelowTheTotal)
     }
 }
 
+// A whole answer (a list) may take up to 32 MB: a real list of 5,000 files
+// (about 1 MB) and one of exactly 32 MB come whole, one byte more fails like
+// a broken answer; the same for a list entry.
+TEST_F(CMAJWebRequestTest, AWholeAnswerTakesUpToThirtyTwoMegabytesAndNotOneByteMore)
+{
+    const std::string entry =
+        "<fichier><nom>Library0001.dll</nom><dossier>Program/Modules</dossier>"
+        "<md5>0123456789abcdef0123456789abcdef</md5><md5gz>fedcba9876543210fedcba9876543210"
+        "</md5gz><taille>1048576</taille><taillegz>345678</taillegz></fichier>";
+    const std::size_t kCap = 32u << 20;
+    struct Case {
+        std::size_t size;
+        bool whole;
+    };
+    const Case cases[] = {{entry.size() * 5000 + 24, true}, {kCap, true}, {kCap + 1, false}};
+    for (bool listEntry : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (listEntry ? "list entry of " : "version list of ")
+                                            << c.size << " bytes");
+            m_server.SetRules(R"([{"action": "endless", "text": "<VUZ><fichiers>", "fill": ")" +
+                              entry + R"(", "bytes": )" + std::to_string(c.size) + "}]");
+            m_report.records.clear();
+            std::string out = "poison";
+            const bool got = listEntry ? m_web.GetXMLFile(L"Modules\\a.dll", out)
+                                       : m_web.GetVersionXML(out);
+            EXPECT_EQ(c.whole, got);
+            if (c.whole) {
+                EXPECT_EQ(c.size, out.size());
+                EXPECT_EQ(0u, out.rfind("<VUZ><fichiers>" + entry, 0));
+                EXPECT_TRUE(m_report.records.empty());
+            } else {
+                EXPECT_EQ("", out);
+                ASSERT_EQ(1u, m_report.records.size());
+                EXPECT_EQ(ReportKind::GeneralError, m_report.records[0].kind);
+                EXPECT_EQ(ERROR_HTTP_INVALID_SERVER_RESPONSE, m_report.records[0].internetError);
+            }
+        }
+    }
+}
+
 TEST_F(CMAJWebRequestTest, AnEmptyAnswerIsAnEmptyResult)
 {
     m_server.SetRules(R"([{"action": "empty"}])");

@@ -2,13 +2,17 @@
 // server through its proxy: the headers sent, the body as it arrives, and the
 // connections that a session keeps for its own requests.
 #include "platform/afx/afxinet.h"
+#include "platform/afx/curl/ConnectionCache.h"
+#include "platform/afx/curl/HttpTransfer.h"
 
 #include "support/Md5.h"
+#include "tests/client/DownloadFixture.h"
 #include "tests/client/ZlibData.h"
 #include "tests/common/LocalUpdateServer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -213,6 +217,65 @@ TEST_F(InternetClassesTest, ReadingBeforeSendingThrows)
         exception->Delete();
     }
     EXPECT_NE(0u, error);
+}
+
+// The slowest pace a transfer may keep (1 KB a second of waiting time),
+// over a window shortened to 4 s: a body that comes a quarter faster goes
+// through, one a quarter slower ends as a time-out when its first window
+// ends. (The internet classes keep the window at a minute: see the download
+// that crawls.)
+TEST_F(InternetClassesTest, ThePaceFloorCutsATransferJustBelowItAndNotOneJustAbove)
+{
+    std::string content;
+    for (unsigned state = 99; content.size() < 12000;) {   // about as large gzipped
+        state = state * 1103515245u + 12345u;
+        content += static_cast<char>(state >> 16);
+    }
+    m_server.Publish("pace.bin", content);
+    const std::string md5 = Ascii(ComputeMD5Hex(content));
+    struct Case {
+        const char* name;
+        const char* rule;   // 128 bytes every 0.1 s, 96 every 0.125 s
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"1.25 KB a second",
+         R"([{"on": "md5", "action": "drip", "interval": 0.1, "bytes": 128}])", 0},
+        {"0.75 KB a second",
+         R"([{"on": "md5", "action": "drip", "interval": 0.125, "bytes": 96}])",
+         ERROR_INTERNET_TIMEOUT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetRules(c.rule);
+        afx::HttpRequest request;
+        request.url = "https://" + m_server.Host() + ":443/";
+        request.verb = "POST";
+        request.body = kLoginForm + "&fichier=" + md5;
+        request.connectTimeout = request.sendTimeout = request.receiveTimeout = 10000;
+        request.slowWindow = std::chrono::seconds(4);
+        afx::HttpTransfer transfer(request, std::make_shared<afx::ConnectionCache>());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(0u, transfer.Start());
+        EXPECT_EQ(200, transfer.StatusCode());
+        std::string body;
+        DWORD error = 0;
+        char buffer[1024];
+        for (std::size_t read = 1; error == 0 && read > 0;) {
+            error = transfer.Read(buffer, sizeof buffer, &read);
+            body.append(buffer, read);
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(c.error, error);
+        if (c.error == 0) {
+            EXPECT_EQ(content, ZlibInflate(body));
+            EXPECT_GT(seconds, 8.0);   // two windows and more
+        } else {
+            EXPECT_GT(seconds, 3.5);
+            EXPECT_LT(seconds, 8.0);   // at the end of the first window
+        }
+    }
 }
 
 } // namespace

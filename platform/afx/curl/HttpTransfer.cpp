@@ -43,11 +43,10 @@ constexpr long kX509HostnameMismatch = 62;
 // Poll at most this long at a time, so that the idle clocks are checked.
 constexpr long kLongestPollMs = 1000;
 
-// The slowest pace a transfer may keep: fewer bytes than this moved in a
-// window of this much waiting time ends it as a time-out, however regularly
-// the bytes come.
-constexpr auto kSlowWindow = std::chrono::seconds(60);
-constexpr std::uint64_t kSlowWindowBytes = 60 * 1024;
+// The slowest pace a transfer may keep: fewer bytes than this a second moved
+// in a window of waiting time (HttpRequest::slowWindow) ends it as a
+// time-out, however regularly the bytes come.
+constexpr std::uint64_t kSlowestPace = 1024;   // bytes a second
 
 // The most bytes that the heads of one answer may take. libcurl refuses a
 // head of more than 300 KB as a failed receive, which would read as a broken
@@ -491,10 +490,12 @@ DWORD HttpTransfer::Impl::SlowTransfer(Clock::duration waited)
     if (!connected)
         return 0;   // the connect time-out governs
     windowWaited += waited;
-    if (windowWaited < kSlowWindow)
+    if (windowWaited < request.slowWindow)
         return 0;
+    const std::uint64_t floor = kSlowestPace * static_cast<std::uint64_t>(
+                                                   request.slowWindow.count()) / 1000;
     std::uint64_t moved = static_cast<std::uint64_t>(lastUp) + headBytes + bodyBytes;
-    if (moved - windowStartBytes < kSlowWindowBytes)
+    if (moved - windowStartBytes < floor)
         return ERROR_INTERNET_TIMEOUT;
     windowWaited = Clock::duration::zero();
     windowStartBytes = moved;

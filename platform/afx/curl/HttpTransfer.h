@@ -20,6 +20,7 @@
 
 #include "platform/win32/win32.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -36,6 +37,10 @@ struct HttpRequest {
     DWORD connectTimeout = 60000;      // ms to connect (proxy, tunnel and TLS included)
     DWORD sendTimeout = 30000;         // ms without a byte sent while sending
     DWORD receiveTimeout = 30000;      // ms without a byte received while waiting
+    // The slowest pace a transfer may keep is 1 KB a second of waiting time,
+    // measured over windows of this length (the internet classes keep it;
+    // tests shorten it).
+    std::chrono::milliseconds slowWindow{60000};
 };
 
 class ConnectionCache;
