@@ -140,6 +140,24 @@ TEST(ConfigReaderTest, MinimalDocumentGivesAnEmptyRecord)
     EXPECT_TRUE(config.isUtf8);
 }
 
+// A character reference to NUL reads as "?" in every text: it ends no name
+// early ("Velk&#0;Upd" is not "Velk", "a&#0;b.txt" not "a").
+TEST(ConfigReaderTest, ANulReferenceReadsAsAQuestionMark)
+{
+    const CVelkUpdateConfig config(
+        Doc("<MainFile>Main&#x0;.exe</MainFile><UpdaterFile>Velk&#0;Upd</UpdaterFile>"
+            "<PermanentFiles><File>a&#00;b.txt</File></PermanentFiles>"
+            "<StandardFiles><File Source=\"s&#0;.dll\">c&#0;d.dll</File></StandardFiles>"),
+        false);
+    EXPECT_EQ(config.MainFile, L"Main?.exe");
+    EXPECT_EQ(config.UpdaterFile, L"Velk?Upd");
+    ASSERT_EQ(config.PermanentFiles.size(), 1u);
+    EXPECT_EQ(*config.PermanentFiles.begin(), L"a?b.txt");
+    ASSERT_EQ(config.StandardFiles.size(), 1u);
+    EXPECT_EQ(config.StandardFiles.begin()->first, L"c?d.dll");
+    EXPECT_EQ(config.StandardFiles.begin()->second.Source, L"s?.dll");
+}
+
 TEST(ConfigReaderTest, ReadsEveryElementAndList)
 {
     const std::string xml =

@@ -60,6 +60,25 @@ TEST_F(SetupFilesTest, FirstEntryOfTheAnswerIsFetchedUnderTheLocalName)
     EXPECT_TRUE(m_report.Problems().empty());
 }
 
+// A character reference to NUL in the setup's list reads as "?": a digest
+// followed by one is not that digest.
+TEST_F(SetupFilesTest, ANulReferenceInItsListReadsAsAQuestionMark)
+{
+    m_server.PublishExtra("first.msi", "first package");
+    std::string entry = EntryOf("first.msi");
+    const std::string md5 = "<md5>" + Md5("first package");
+    entry.insert(entry.find(md5) + md5.size(), "&#0;");
+    m_server.SetRules(R"([{"on": "name", "value": "setup.msi", "action": "body", "text": "<VUZ><fichiers>)" +
+                      entry + R"(</fichiers></VUZ>"}])");
+    m_server.ClearLog();
+
+    CMAJWeb web = Web();
+    CString path;
+    EXPECT_NE(m_engine.FetchSetupFile(web, L"setup.msi", L"Driver.msi", path), 1);
+    EXPECT_EQ(Downloads(), (std::vector<std::string>{Md5("first package") + "?"}));
+    EXPECT_FALSE(fs::exists(m_appDir / "Setups" / "Driver.msi"));
+}
+
 TEST_F(SetupFilesTest, AnswerWithoutAUsableEntryFetchesNothing)
 {
     struct Case {

@@ -197,6 +197,20 @@ TEST_F(StandardFilesTest, OnlyTheLastEntryOfAListIsFlagged)
     EXPECT_EQ(Flags(files[2]), "standard");
 }
 
+// A character reference to NUL in a standard file's list reads as "?": it
+// ends neither the name nor the folder early.
+TEST_F(StandardFilesTest, ANulReferenceInItsListReadsAsAQuestionMark)
+{
+    m_server.SetRules(
+        "[" + BodyRule("Nul.dll", List(Fichier("a&#0;b.dll", "Sub&#x0;Dir"))) + "]");
+    std::vector<FileEntry> files;
+    ASSERT_TRUE(Add("<File>Nul.dll</File>", files));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].name, L"Nul.dll");
+    EXPECT_EQ(files[0].serverName, L"a?b.dll");
+    EXPECT_EQ(files[0].folder, Folder(L"Sub?Dir"));
+}
+
 TEST_F(StandardFilesTest, NoStandardFileAsksNothing)
 {
     std::vector<FileEntry> files(2);
