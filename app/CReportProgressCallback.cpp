@@ -270,7 +270,7 @@ void CReportProgressCallback::PostProgress(std::int64_t done, std::int64_t total
     const ProgressParameters parameters = PackProgress(done, total);
     if (PostMessageW(dialogWindow, WM_UPDATE_PROGRESS, parameters.wParam, parameters.lParam))
         ++m_countsOnTheirWay;
-    else if (!m_countWaiting)
+    else
         Wait(done, total);   // a full queue: it goes with the next chance
 }
 

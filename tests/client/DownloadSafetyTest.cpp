@@ -42,12 +42,17 @@ long StatusKb(const std::string& field)
     return -1;
 }
 
-// Under AddressSanitizer freed memory waits in a quarantine, so resident
-// memory tells nothing of what the code holds.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool kMemoryIsMeasurable = false;
+// The most that a download may add to resident memory, in MB. Under
+// AddressSanitizer freed memory waits in a quarantine, so resident memory
+// tells nothing of what the code holds (0: not measured); under
+// ThreadSanitizer each byte that the code touches has shadow memory of its
+// own, several times its size.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLargestGrowthMb = 0;
+#elif defined(__SANITIZE_THREAD__)
+constexpr int kLargestGrowthMb = 192;
 #else
-constexpr bool kMemoryIsMeasurable = true;
+constexpr int kLargestGrowthMb = 64;
 #endif
 
 // Runs action in a child process and answers by how many MB its resident
@@ -330,8 +335,8 @@ TEST_F(DownloadSafetyTest, ATrailerThatLiesAboutTheSizeStillInstallsInBoundedMem
 
     int grown = PeakGrowthMb([&] { return GetFile(L"lying.bin", entry); });
     EXPECT_GE(grown, 0);
-    if (kMemoryIsMeasurable) {
-        EXPECT_LT(grown, 64);
+    if (kLargestGrowthMb > 0) {
+        EXPECT_LT(grown, kLargestGrowthMb);
     }
     EXPECT_TRUE(content == ReadBytes(HostOf("App/lying.bin")));
     EXPECT_TRUE(Temporaries().empty());
@@ -431,8 +436,8 @@ TEST_F(DownloadSafetyTest, AnAnswerThatNeverEndsFailsInBoundedTimeAndMemory)
     });
     EXPECT_LT(SecondsSince(start), 300.0);   // 4 GB, hashed as it comes
     EXPECT_GE(grown, 0);
-    if (kMemoryIsMeasurable) {
-        EXPECT_LT(grown, 64);
+    if (kLargestGrowthMb > 0) {
+        EXPECT_LT(grown, kLargestGrowthMb);
     }
     EXPECT_EQ("installed", ReadAll(L"App\\endless.bin"));
     EXPECT_TRUE(Temporaries().empty());
