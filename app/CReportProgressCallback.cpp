@@ -234,10 +234,15 @@ void CReportProgressCallback::UpdateFinished(int result, const CString& name)
         const std::lock_guard<std::mutex> guard(lock);
         restartExecutable = name;
     }
-    // The run's last message: after every byte count.
-    const std::lock_guard<std::mutex> guard(m_progressLock);
-    PostWaitingCount();
-    PostMessageW(dialogWindow, WM_UPDATE_FINISHED, static_cast<WPARAM>(result), 0);
+    const HWND window = dialogWindow;
+    {
+        const std::lock_guard<std::mutex> guard(m_progressLock);
+        PostWaitingCount();
+    }
+    // The run's last message, after every byte count, and the worker's last
+    // use of the callback: the dialog may delete it as soon as it has the
+    // message, so nothing of it is touched from here on.
+    PostMessageW(window, WM_UPDATE_FINISHED, static_cast<WPARAM>(result), 0);
 }
 
 void CReportProgressCallback::Progress(std::int64_t done, std::int64_t total)

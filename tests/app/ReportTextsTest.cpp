@@ -6,11 +6,16 @@
 #include "config/CVelkUpdateConfigException.h"
 #include "res/resource.h"
 #include "support/SystemInfo.h"
+#include "platform/win32/WindowHost.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/common/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace velk::test {
 namespace {
@@ -368,6 +373,44 @@ TEST(ReportProgressCallbackTest, OneByteCountAtATimeAndTheLastOneAlwaysGoes)
     EXPECT_EQ(taken(), (std::vector<Posted>{count(0, 500), count(100, 500),
                                             {WM_RUN_BATCH_FILE, 0, 0}, count(200, 500),
                                             {WM_UPDATE_FINISHED, 1, 0}}));
+    dialog.DestroyWindow();
+}
+
+// The end of the run is the worker's last use of the callback: the dialog
+// deletes the callback once it has the message, so when the message is
+// posted the worker holds nothing of it any more (here: the dialog's side can
+// take the progress lock at that very moment).
+TEST(ReportProgressCallbackTest, TheEndOfTheRunIsPostedOnceTheCallbackIsLetGo)
+{
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_VELKUPDATE_DIALOG));
+    CReportProgressCallback callback(dialog.m_hWnd, nullptr);
+
+    // Runs on the worker as the message reaches the dialog's queue: the
+    // dialog's side, on a thread of its own, must get the lock at once.
+    int posts = 0;
+    bool lockFree = false;
+    std::thread dialogSide;
+    win32::host::SetMessageWaker([&] {
+        ++posts;
+        auto shown = std::make_shared<std::atomic<bool>>(false);
+        dialogSide = std::thread([&callback, shown] {
+            callback.ProgressShown();
+            *shown = true;
+        });
+        lockFree = WaitFor([&] { return shown->load(); }, std::chrono::seconds(2));
+    });
+    std::thread worker([&] { callback.UpdateFinished(1, L"Velk.exe"); });
+    worker.join();
+    dialogSide.join();
+    win32::host::SetMessageWaker({});
+
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(lockFree);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, dialog.m_hWnd, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_UPDATE_FINISHED);
+    EXPECT_EQ(callback.GetRestartExecutable(), L"Velk.exe");
     dialog.DestroyWindow();
 }
 
