@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -90,12 +91,14 @@ Syscalls& LiveTable()
     return table;
 }
 
-// The one pending fault (test-only).
+// The one pending fault (test-only). The calls that count towards it may
+// come from several threads at once, and from a forked child: the count and
+// the flag are lock-free atomics.
 struct PendingFault {
     bool active = false;
-    bool fired = false;
+    std::atomic<bool> fired = false;
     int error = 0;
-    int remaining = 0;
+    std::atomic<int> remaining = 0;
     Syscalls saved{};
 };
 
@@ -109,10 +112,10 @@ PendingFault& Fault()
 bool TakeFault()
 {
     PendingFault& fault = Fault();
-    if (!fault.active || fault.fired || --fault.remaining > 0)
+    if (!fault.active || fault.fired || fault.remaining.fetch_sub(1) > 1)
         return false;
-    fault.fired = true;
-    return true;
+    bool expected = false;
+    return fault.fired.compare_exchange_strong(expected, true);   // one call fails
 }
 
 template <typename R>
