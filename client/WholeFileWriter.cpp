@@ -99,19 +99,16 @@ void WholeFileWriter::Commit()
     if (!CloseHandle(file))
         Fail(GetLastError());
     // The file there is replaced, keeping its owner and bits; when there is
-    // none, the new one is moved in, unless one was made meanwhile.
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        if (m_boundary.ReplaceFile(m_path, m_temporaryPath)) {
+    // none, the new one is moved in, unless one was made meanwhile. Each
+    // answers which case it met; the first tried is the one seen above.
+    bool replace = m_replacing == Yes;
+    for (int attempt = 0; attempt < 2 * kNameAttempts; ++attempt, replace = !replace) {
+        if (replace ? m_boundary.ReplaceFile(m_path, m_temporaryPath)
+                    : m_boundary.MoveFile(m_temporaryPath, m_path, 0)) {
             m_temporaryPath.Empty();
             return;
         }
-        if (GetLastError() != ERROR_FILE_NOT_FOUND)
-            Fail(GetLastError());
-        if (m_boundary.MoveFile(m_temporaryPath, m_path, 0)) {
-            m_temporaryPath.Empty();
-            return;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS)
+        if (GetLastError() != (replace ? ERROR_FILE_NOT_FOUND : ERROR_ALREADY_EXISTS))
             Fail(GetLastError());
     }
     Fail(ERROR_SHARING_VIOLATION);

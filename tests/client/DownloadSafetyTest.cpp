@@ -3,6 +3,7 @@
 // that never end or crawl, and files in use.
 #include "client/DownloadTemporary.h"
 #include "client/WholeFileWriter.h"
+#include "platform/win32/posix/Syscalls.h"
 #include "support/Md5.h"
 #include "tests/client/DownloadFixture.h"
 #include "tests/client/ZlibData.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -192,6 +194,30 @@ TEST_F(DownloadSafetyTest, AWholeFileReplacesItsTargetOrLeavesItAsItWas)
     EXPECT_EQ("new list", ReadAll(L"App\\list.xml"));
     // A missing folder: nothing is made.
     EXPECT_EQ(ERROR_PATH_NOT_FOUND, WholeFileError(*m_boundary, Win("App/No/list.xml"), "x"));
+    EXPECT_TRUE(Temporaries().empty());
+}
+
+TEST_F(DownloadSafetyTest, AWholeFileReplacesATargetMadeAfterItLookedForOne)
+{
+    // No file is there when the writer looks, one is made just before the
+    // new one is moved in: the move finds it, and it is replaced.
+    static bool made;
+    made = false;
+    {
+        win32::detail::ScopedSyscallStandIns standIns;
+        standIns.Table().renameat2 = [](int fromDir, const char* from, int toDir, const char* to,
+                                        unsigned int flags) {
+            const win32::detail::Syscalls& host = win32::detail::ScopedSyscallStandIns::Host();
+            if (!made && flags != 0) {
+                made = true;
+                host.close(host.openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            }
+            return host.renameat2(fromDir, from, toDir, to, flags);
+        };
+        EXPECT_EQ(0u, WholeFileError(*m_boundary, Win("App/list.xml"), "new list"));
+    }
+    EXPECT_TRUE(made);
+    EXPECT_EQ("new list", ReadAll(L"App\\list.xml"));
     EXPECT_TRUE(Temporaries().empty());
 }
 
