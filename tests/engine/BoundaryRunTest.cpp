@@ -86,6 +86,45 @@ TEST_F(BoundaryRunTest, NamesThatDifferFromTheFoldersOnlyInCaseLeadOutOfIt)
     }
 }
 
+TEST_F(BoundaryRunTest, EntriesThatAreNeverWrittenAreCheckedToo)
+{
+    // "Thumbs.db" is never fetched and the running updater's own file never
+    // replaced here; both are still read to be judged, so both are checked.
+    const fs::path module = fs::read_symlink("/proc/self/exe");
+    const std::string toModule = fs::relative(module.parent_path(), m_appDir).string();
+    struct Case {
+        const char* what;
+        std::string nom;
+        std::string dossier;
+        std::function<void()> prepare;
+        DWORD reason;
+    } const cases[] = {
+        {"Thumbs.db out of the folder", "Thumbs.db", "..\\outside", [] {}, ERROR_BAD_PATHNAME},
+        {"Thumbs.db a link to a device", "Thumbs.db", "",
+         [&] { fs::create_symlink("/dev/zero", m_appDir / "Thumbs.db"); },
+         ERROR_STOPPED_ON_SYMLINK},
+        {"the running updater out of the folder", module.filename().string(), toModule, [] {},
+         ERROR_BAD_PATHNAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmptyAppFolder();
+        c.prepare();
+        const std::string list = ListNaming(c.nom, c.dossier);
+        ServeList(list);
+        WriteBytes(m_appDir / "version.xml", list); // as installed: judged on disk
+        const auto before = Outside();
+
+        RecordingReport report;
+        EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+        EXPECT_EQ(Outside(), before);
+        const auto refused = Refused(report);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].lastError, c.reason);
+        EXPECT_TRUE(OfKind(report, ReportKind::FileReadError).empty());
+    }
+}
+
 TEST_F(BoundaryRunTest, AReplacedFileKeepsItsOwnerAndModeAndLosesOnlyTheReadOnlyBit)
 {
     struct Case {
