@@ -5,6 +5,7 @@
 #include "client/CMAJWeb.h"
 #include "config/CVelkUpdateConfig.h"
 #include "engine/FileVersion.h"
+#include "support/FolderBoundary.h"
 #include "support/PathAndVersion.h"
 
 bool CSoftwareUpdater::AddStandardFiles(CMAJWeb& client, std::vector<FileEntry>& files)
@@ -32,7 +33,11 @@ bool CSoftwareUpdater::AddStandardFiles(CMAJWeb& client, std::vector<FileEntry>&
         FileEntry& entry = files.back();
         entry.standardFile = true;
         const CString path = CombinePath(entry.folder, entry.name);
-        if (PathFileExistsW(path) && !info.Version.IsEmpty()) {
+        // Only a file inside the folder, reached without a link, is looked
+        // at; the others are refused when the files are replaced.
+        if (Boundary().Check(path) == 0 &&
+            Boundary().GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES &&
+            !info.Version.IsEmpty()) {
             // No version resource: "" is older than any version with a part.
             CString installed;
             GetFileVersion(path, installed);

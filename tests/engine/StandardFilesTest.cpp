@@ -139,6 +139,34 @@ TEST_F(StandardFilesTest, FlagsFromTheInstalledVersion)
     EXPECT_TRUE(m_report.Problems().empty());
 }
 
+TEST_F(StandardFilesTest, ACopyOutsideTheFolderOrThroughALinkIsNotLookedAt)
+{
+    // Newer copies lie outside the folder; were they read, the entries would
+    // be flagged noChecksum.
+    const fs::path outside = m_appDir.parent_path() / (m_appDir.filename().string() + "-outside");
+    WriteBytes(outside / "Out.dll", PeFixture("version-2.0.0.0.dll"));
+    WriteBytes(outside / "Target.dll", PeFixture("version-2.0.0.0.dll"));
+    fs::create_directories(m_appDir / "Std");
+    fs::create_symlink(outside / "Target.dll", m_appDir / "Std" / "Linked.dll");
+    fs::create_directory_symlink(outside, m_appDir / "Through");
+    const std::string leaf = outside.filename().string();
+    m_server.SetRules("[" + BodyRule("Out.dll", List(Fichier("Out.dll", "..\\" + leaf))) + ", " +
+                      BodyRule("Linked.dll", List(Fichier("Linked.dll", "Std"))) + ", " +
+                      BodyRule("Target.dll", List(Fichier("Target.dll", "Through"))) + "]");
+
+    std::vector<FileEntry> files;
+    ASSERT_TRUE(Add("<File Version=\"1.5\">Out.dll</File>"
+                    "<File Version=\"1.5\">Linked.dll</File>"
+                    "<File Version=\"1.5\">Target.dll</File>",
+                    files));
+    ASSERT_EQ(files.size(), 3u);
+    for (const FileEntry& e : files) {
+        SCOPED_TRACE(testing::PrintToString(e.name));
+        EXPECT_EQ(Flags(e), "standard");
+    }
+    fs::remove_all(outside);
+}
+
 TEST_F(StandardFilesTest, KeyAndSourceNameTheRequestTheListPlacesTheFile)
 {
     m_server.PublishExtra("Reports/Viewer.ocx", "viewer");

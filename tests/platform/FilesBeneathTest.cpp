@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -385,6 +386,29 @@ TEST_F(FilesBeneathTest, MovesStayBelowTheRootAndNeverPassALink)
     EXPECT_TRUE(MoveFileBeneathW(m_root, L"b.txt", L"B.TXT", 0));
     EXPECT_TRUE(fs::exists(HostOf("app/B.TXT")));
     EXPECT_FALSE(fs::exists(HostOf("app/b.txt")));
+}
+
+TEST_F(FilesBeneathTest, AMoveToAFreeNameWorksWhereTheFileSystemCannotRefuseAReplacement)
+{
+    // As NFS and SMB answer a rename that must not replace: EINVAL.
+    win32::detail::ScopedSyscallStandIns standIns;
+    standIns.Table().renameat2 = [](int fromDir, const char* from, int toDir, const char* to,
+                                    unsigned int flags) {
+        if (flags & RENAME_NOREPLACE) {
+            errno = EINVAL;
+            return -1;
+        }
+        return win32::detail::ScopedSyscallStandIns::Host().renameat2(fromDir, from, toDir, to,
+                                                                      flags);
+    };
+    WriteBytes(HostOf("app/a.txt"), "a");
+    WriteBytes(HostOf("app/b.txt"), "b");
+    EXPECT_TRUE(MoveFileBeneathW(m_root, L"a.txt", L"Sub\\moved.txt", 0)) << GetLastError();
+    EXPECT_EQ(ReadBytes(HostOf("app/Sub/moved.txt")), "a");
+    SetLastError(kPoisonError);
+    EXPECT_FALSE(MoveFileBeneathW(m_root, L"b.txt", L"Sub\\moved.txt", 0));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(ReadBytes(HostOf("app/Sub/moved.txt")), "a");
 }
 
 TEST_F(FilesBeneathTest, AReplacedFileKeepsItsOwnerAndPermissionBits)

@@ -443,8 +443,19 @@ BOOL MoveFileBeneathW(HANDLE root, LPCWSTR existingFileName, LPCWSTR newFileName
         }
     }
 
-    if (sys.renameat2(source.parent, source.leaf.c_str(), target.parent, destination.c_str(),
-                      renameFlags) == 0)
+    int done = sys.renameat2(source.parent, source.leaf.c_str(), target.parent, destination.c_str(),
+                             renameFlags);
+    if (done != 0 && errno == EINVAL && renameFlags == RENAME_NOREPLACE) {
+        // A file system that cannot refuse a replacement itself (NFS, SMB):
+        // refused here, as the name is still free a moment before.
+        struct stat taken {};
+        if (sys.fstatat(target.parent, destination.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0)
+            errno = EEXIST;
+        else
+            done = sys.renameat2(source.parent, source.leaf.c_str(), target.parent,
+                                 destination.c_str(), 0);
+    }
+    if (done == 0)
         return TRUE;
     int error = errno;
     const std::string host =
