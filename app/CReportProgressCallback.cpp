@@ -57,6 +57,7 @@ constexpr KindText kKindTexts[] = {
     {ReportKind::ValueNotPassedOn, 0, TextForm::FaultAndData, false},
     {ReportKind::ReportsLeftOut, IDS_REPORTS_LEFT_OUT, TextForm::Data, false},
     {ReportKind::RunningUpdaterListed, IDS_RUNNING_UPDATER_LISTED, TextForm::Data, false},
+    {ReportKind::ProgramNotInFolder, IDS_MAIN_FILE_NOT_IN_FOLDER, TextForm::Data, false},
 };
 
 // Why a launch value cannot reach the restarted updater.

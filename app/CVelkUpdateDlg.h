@@ -33,9 +33,10 @@ UINT UpdateThreadProc(LPVOID dialog);
 // false when the process's modules cannot be listed.
 bool ProcessHasModulePath(DWORD processId, const CString& path);
 
-// The text of "Restart.bat", every "%" doubled:
-//     CD /D C:\App\r\nstart Velk.exe\r\ndel Restart.bat\r\nEXIT
-CString MakeRestartBatchText(const CString& applicationFolder, const CString& restartExecutable);
+// The text of "Restart.bat" that starts `program` (its full path), every "%"
+// doubled, with a chcp line first when it holds more than ASCII:
+//     CD /D C:\App\r\nstart "" "C:\App\Velk.exe"\r\ndel Restart.bat\r\nEXIT
+CString MakeRestartBatchText(const CString& applicationFolder, const CString& program);
 
 // A local object of CVelkUpdateApp::InitInstance, shown with DoModal. It owns
 // the launch parameters, the log, the progress callback, the engine and the
@@ -111,10 +112,11 @@ public:
     // ("Update completed with state: ..."), then shown.
     void LogRunResult(int result);
     void FinishUpdate(int result);
-    // Starts the product through "Restart.bat" run by explorer.exe, so that
-    // it does not run with the elevated updater's rights. Throws
-    // CFileException* when the batch file cannot be written.
-    void RestartThroughExplorer(const CString& restartExecutable);
+    // Starts `program` (a full path) through "Restart.bat", written whole
+    // and run by explorer.exe, so that it does not run with the elevated
+    // updater's rights. Throws CFileException* when the batch file cannot be
+    // written, or would not hold the folder and program as they are.
+    void RestartThroughExplorer(const CString& program);
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -2,12 +2,16 @@
 // product, and closing the dialog.
 #include "app/CVelkUpdateDlg.h"
 
+#include "client/WholeFileWriter.h"
 #include "support/BatchWords.h"
 #include "support/CodePageText.h"
 #include "support/FolderBoundary.h"
+#include "support/PathAndVersion.h"
 #include "support/ProcessElevation.h"
+#include "support/ProgramInFolder.h"
 #include "support/SystemInfo.h"
 
+#include <algorithm>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -19,16 +23,21 @@ constexpr const wchar_t* kRestartBatchName = L"Restart.bat";
 
 } // namespace
 
-CString MakeRestartBatchText(const CString& applicationFolder, const CString& restartExecutable)
+CString MakeRestartBatchText(const CString& applicationFolder, const CString& program)
 {
-    // The interpreter's special characters take a caret; a name it would
-    // split is quoted, after the empty title that start then needs.
-    CString program = BatchName(restartExecutable);
-    if (!program.IsEmpty() && program[0] == L'"')
-        program = L"\"\" " + program;
+    // The program by its full path, after the empty title that start takes
+    // from a first quoted word; inside the quotes every character is itself.
     CString text;
-    text.Format(L"CD /D %s\r\nstart %s\r\ndel %s\r\nEXIT", BatchWord(applicationFolder), program,
-                kRestartBatchName);
+    text.Format(L"CD /D %s\r\nstart \"\" \"%s\"\r\ndel %s\r\nEXIT", BatchWord(applicationFolder),
+                program, kRestartBatchName);
+    // Windows' interpreter reads a line in the console's code page: text
+    // beyond ASCII is read in the ANSI code page that it is written in.
+    if (std::any_of(text.GetString(), text.GetString() + text.GetLength(),
+                    [](wchar_t c) { return static_cast<unsigned long>(c) >= 0x80; })) {
+        CString codePage;
+        codePage.Format(L"@chcp %u >NUL\r\n", GetACP());
+        text = codePage + text;
+    }
     // The interpreter reads "%%" as "%".
     text.Replace(L"%", L"%%");
     return text;
@@ -102,17 +111,26 @@ void CVelkUpdateDlg::FinishUpdate(int result)
             CDialogEx::OnOK();
             return;
         }
+        // The product starts again only from a file of the application
+        // folder, by its full path: nothing is looked for in the system
+        // folders or on PATH.
         const CString name = callback ? callback->GetRestartExecutable() : CString();
         if (!name.IsEmpty()) {
+            const CString program =
+                ProgramPathInFolder(FolderBoundary(params.applicationFolder), name);
             CString line;
-            line.Format(IDS_RESTARTING_APPLICATION, name);
+            line.Format(program.IsEmpty() ? IDS_RESTART_NOT_IN_FOLDER : IDS_RESTARTING_APPLICATION,
+                        name);
             WriteLog(line);
-            if (IsProcessElevated())
-                RestartThroughExplorer(name);
-            else
-                ShellExecuteW(nullptr, L"open", name, nullptr, params.applicationFolder, SW_SHOW);
-            CDialogEx::OnOK();
-            return;
+            if (!program.IsEmpty()) {
+                if (IsProcessElevated())
+                    RestartThroughExplorer(program);
+                else
+                    ShellExecuteW(nullptr, L"open", program, nullptr, params.applicationFolder,
+                                  SW_SHOW);
+                CDialogEx::OnOK();
+                return;
+            }
         }
         SetItemTextFromResource(IDCANCEL, IDS_CLOSE);
         SendMessage(DM_SETDEFID, IDCANCEL);
@@ -129,20 +147,26 @@ void CVelkUpdateDlg::FinishUpdate(int result)
     ShowMessage(text, MB_ICONHAND, IDOK, false);
 }
 
-void CVelkUpdateDlg::RestartThroughExplorer(const CString& restartExecutable)
+void CVelkUpdateDlg::RestartThroughExplorer(const CString& program)
 {
-    const CString text = MakeRestartBatchText(params.applicationFolder, restartExecutable);
-    // In the thread's ANSI code page; what it cannot hold becomes "?".
-    const std::string bytes = ToCodePage(text, CP_THREAD_ACP);
-    {
-        ThrowIfSymbolicLink(kRestartBatchName);
-        CFile batch(kRestartBatchName, CFile::modeCreate | CFile::modeWrite);
-        batch.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        batch.Close();
+    const CString path = CombinePath(params.applicationFolder, kRestartBatchName);
+    // A folder or program that the batch file cannot hold as it is would
+    // start nothing, or something else.
+    if (const ValueFault fault = CheckBatchText(params.applicationFolder + program);
+        fault != ValueFault::None) {
+        AfxThrowFileException(CFileException::badPath,
+                              fault == ValueFault::ControlCharacter ? ERROR_INVALID_NAME
+                                                                    : ERROR_NO_UNICODE_TRANSLATION,
+                              path);
     }
-    // explorer.exe runs it with the desktop user's normal rights.
-    ShellExecuteW(nullptr, L"open", L"explorer.exe", kRestartBatchName, params.applicationFolder,
-                  SW_HIDE);
+    const std::string bytes =
+        ToCodePage(MakeRestartBatchText(params.applicationFolder, program), CP_THREAD_ACP);
+    // Written whole beside it and put in its place: never through a link.
+    WriteWholeFile(FolderBoundary(params.applicationFolder), path, bytes);
+    // explorer.exe runs it, by its full path, with the desktop user's
+    // normal rights.
+    ShellExecuteW(nullptr, L"open", L"explorer.exe", L"\"" + path + L"\"",
+                  params.applicationFolder, SW_HIDE);
 }
 
 // ---------------------------------------------------------------------------

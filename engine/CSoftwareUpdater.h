@@ -143,13 +143,15 @@ public:
 
     // Shortcut step.
     bool ShouldUpdateLinks();
-    // The configured main file relative to the application folder: with its
-    // sub-folder when it stays inside the folder, else its file name alone
-    // (empty when that is no plain file name).
+    // The configured main file relative to the application folder, with its
+    // sub-folder ("Bin\New.exe"), when it names an existing file of the
+    // folder; else empty.
     CString GetMainFileInFolder();
     // Re-points the product's shortcuts to the configured main file when it
     // differs from the executable: 1 when one was re-pointed, else 0. Sets
-    // restartExecutable. Throws only when COM cannot be initialised.
+    // restartExecutable (the main file; nothing when it names no file of the
+    // application folder, which is reported). Throws only when COM cannot be
+    // initialised.
     int UpdateExecutableLocation();
 
     // Clean-up.

@@ -3,6 +3,7 @@
 #include "engine/CSoftwareUpdater.h"
 
 #include "client/CMAJWeb.h"
+#include "client/WholeFileWriter.h"
 #include "config/CVelkUpdateConfig.h"
 #include "engine/RelaunchLine.h"
 #include "support/BatchWords.h"
@@ -200,10 +201,8 @@ bool CSoftwareUpdater::WriteRestartBatch(const CString& path, const CString file
         return false;
     }
     try {
-        CFile file;
-        Boundary().Open(file, path, CFile::modeCreate | CFile::modeWrite);
-        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
-        file.Close();
+        // Written whole beside it and put in its place: never through a link.
+        WriteWholeFile(Boundary(), path, bytes);
     } catch (...) {
         ReportError(static_cast<int>(ReportKind::FileCreateError), std::current_exception(), path,
                     nullptr);

@@ -6,35 +6,30 @@
 #include "support/FolderBoundary.h"
 #include "support/LinkUpdateContext.h"
 #include "support/PathAndVersion.h"
+#include "support/ProgramInFolder.h"
 #include "support/ProductNames.h"
 
 namespace {
 
 // A program named relative to the application folder, as the restart (run
-// from that folder) starts it: Bin/New.exe => Bin\New.exe, where a bare
-// New.exe would not exist, and \Bin\New.exe => Bin\New.exe (below the
-// folder, not at the drive's root); one that leads out of the folder keeps
-// only its name, and one without a usable name gives nothing:
-//     ..\..\usr\bin\env => env      C:\elsewhere\x.exe => x.exe    C:.. => ""
-CString ProgramInFolder(const CString& program, const CString& applicationFolder)
+// from that folder) names it: Bin/New.exe => Bin\New.exe, \Bin\New.exe =>
+// Bin\New.exe (below the folder, not at the drive's root).
+CString RelativeToFolder(const CString& program)
 {
     const CString relative = NormalizeSlashes(program);
-    if (CheckPathInFolder(CombinePath(applicationFolder, relative), applicationFolder) == 0) {
-        int start = 0;
-        while (start < relative.GetLength() && relative[start] == L'\\')
-            ++start;
-        return relative.Mid(start);
-    }
-    CString name;
-    GetFileName(relative, name);
-    return IsPlainFileName(name) ? name : CString();
+    int start = 0;
+    while (start < relative.GetLength() && relative[start] == L'\\')
+        ++start;
+    return relative.Mid(start);
 }
 
 } // namespace
 
 CString CSoftwareUpdater::GetMainFileInFolder()
 {
-    return ProgramInFolder(config->MainFile, params->applicationFolder);
+    if (ProgramPathInFolder(Boundary(), config->MainFile).IsEmpty())
+        return CString();
+    return RelativeToFolder(config->MainFile);
 }
 
 bool CSoftwareUpdater::ShouldUpdateLinks()
@@ -52,19 +47,25 @@ bool CSoftwareUpdater::ShouldUpdateLinks()
 
 int CSoftwareUpdater::UpdateExecutableLocation()
 {
-    // A main file that names nothing in the application folder is no
-    // reason to touch the shortcuts either.
-    if (!ShouldUpdateLinks() || GetMainFileInFolder().IsEmpty()) {
-        restartExecutable = params->executable.IsEmpty()
-                                ? CString()
-                                : ProgramInFolder(params->executable, params->applicationFolder);
+    // The dialog starts the executable again only when it is a file of the
+    // application folder.
+    if (!ShouldUpdateLinks()) {
+        restartExecutable = params->executable;
+        return UpdateResult::UpToDate;
+    }
+
+    // A main file that names no file of the application folder is neither
+    // pointed at by the shortcuts nor started.
+    const CString mainFile = GetMainFileInFolder();
+    if (mainFile.IsEmpty()) {
+        ReportStatus(ReportKind::ProgramNotInFolder, 0, config->MainFile);
+        restartExecutable.Empty();
         return UpdateResult::UpToDate;
     }
 
     // From the executable the updater was started for to the main file.
     ReportStep(L"ShouldUpdateLinks --> TRUE", 0);
     const CString oldPath = CombinePath(params->applicationFolder, params->executable);
-    const CString mainFile = GetMainFileInFolder();
     const CString newPath = CombinePath(params->applicationFolder, mainFile);
 
     // COM once per run, on this thread; StartUpdate uninitialises it.

@@ -32,7 +32,8 @@ enum class ReportKind : std::int32_t {
     LinksUpdateError = 21,
     ValueNotPassedOn = 22, // a launch value that the restarted updater cannot receive
     ReportsLeftOut = 23,   // the number of a run's records not logged (data)
-    RunningUpdaterListed = 24 // the list would replace the running updater (its path)
+    RunningUpdaterListed = 24, // the list would replace the running updater (its path)
+    ProgramNotInFolder = 25    // the configured main file is no file of the folder (its name)
 };
 
 // Built on the reporter's stack, handed to IReportProgress::Report by const

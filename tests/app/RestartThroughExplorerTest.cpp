@@ -54,32 +54,85 @@ protected:
     ScopedEnv m_environment{{"PKEXEC_UID", nullptr}, {"SUDO_UID", nullptr}};
 };
 
-TEST_F(RestartThroughExplorerTest, AnEarlierBatchFileIsOverwritten)
+TEST_F(RestartThroughExplorerTest, AnEarlierBatchFileIsReplacedAndTheProductStartedByItsFullPath)
 {
     ScopedEnv comSpecVariable("ComSpec", m_interpreter.c_str());
     const fs::path app = m_folder.Path() / "App";
     WriteBytes(app / "Restart.bat", std::string(400, 'x') + "\r\nEXIT");
+    WriteBytes(app / "Velk.exe", "the product");
 
     FinishIn(app, L"Velk.exe");
-    const std::string expected = "CD /D " + CStringToUtf8(WindowsPath(app)) +
-                                 "\r\nstart Velk.exe\r\ndel Restart.bat\r\nEXIT";
+    const std::string folder = CStringToUtf8(WindowsPath(app));
+    const std::string expected = "CD /D " + folder + "\r\nstart \"\" \"" + folder +
+                                 "\\Velk.exe\"\r\ndel Restart.bat\r\nEXIT";
     EXPECT_EQ(BatchRun(), expected);
     EXPECT_EQ(ReadBytes(m_interpreter.string() + ".txt"),
               "/c\n" + CStringToUtf8(WindowsPath(app / "Restart.bat")) + "\n");
 }
 
-TEST_F(RestartThroughExplorerTest, TextIsWrittenInTheAnsiCodePage)
+TEST_F(RestartThroughExplorerTest, TextIsWrittenInTheAnsiCodePageOrNotAtAll)
 {
-    // A folder and a product name with "%", a letter of the code page and
-    // letters outside it: "%%", the code page's byte, and "?" each.
+    // A folder and a product name with "%" and letters of the code page:
+    // "%%", the code page's bytes, and the line that makes the interpreter
+    // read them so.
     ScopedEnv comSpecVariable("ComSpec", m_interpreter.c_str());
-    const fs::path app = m_folder.Path() / "Caf\xc3\xa9 100% \xd0\x9f\xd1\x80\xd0\xbe";
-    FinishIn(app, L"\x0412\x0435\x043b\x043a%.exe");
+    const fs::path app = m_folder.Path() / "Caf\xc3\xa9 100%";
+    WriteBytes(app / "V\xc3\xa9lk%.exe", "the product");
+    FinishIn(app, L"V\x00e9lk%.exe");
 
-    std::string folder = CStringToUtf8(WindowsPath(m_folder.Path()));
-    const std::string expected = "CD /D " + folder + "\\Caf\xe9 100%% ???\r\n" +
-                                 "start ????%%.exe\r\ndel Restart.bat\r\nEXIT";
-    EXPECT_EQ(BatchRun(), expected);
+    const std::string folder = CStringToUtf8(WindowsPath(m_folder.Path())) + "\\Caf\xe9 100%%";
+    EXPECT_EQ(BatchRun(), "@chcp 1252 >NUL\r\nCD /D " + folder + "\r\nstart \"\" \"" + folder +
+                              "\\V\xe9lk%%.exe\"\r\ndel Restart.bat\r\nEXIT");
+}
+
+TEST_F(RestartThroughExplorerTest, ANameThatTheCodePageCannotHoldStartsNothing)
+{
+    // "?" in its place would start another program, or none: the batch
+    // file is not written, and the dialog stays (the file exception's box).
+    ScopedEnv comSpecVariable("ComSpec", m_interpreter.c_str());
+    const fs::path app = m_folder.Path() / "\xd0\x9f\xd1\x80\xd0\xbe";
+    WriteBytes(app / "Velk.exe", "the product");
+    fs::current_path(app);
+    Open(L"tester");
+    m_dialog->GetProgressCallback()->UpdateFinished(1, L"Velk.exe");
+    Pump();
+    EXPECT_FALSE(Ended());
+    EXPECT_FALSE(fs::exists(app / "Restart.bat"));
+    EXPECT_FALSE(fs::exists(m_interpreter.string() + ".txt"));
+}
+
+// A "Restart.bat" that is a link to a file outside the folder, symbolic or
+// hard: that file is never written, whatever becomes of the restart.
+TEST_F(RestartThroughExplorerTest, ALinkInTheBatchFilesPlaceIsNeverWrittenThrough)
+{
+    ScopedEnv comSpecVariable("ComSpec", m_interpreter.c_str());
+    const fs::path outside = m_folder.Path() / "outside.txt";
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        const fs::path app = m_folder.Path() / (symbolic ? "Sym" : "Hard");
+        fs::create_directories(app);
+        WriteBytes(app / "Velk.exe", "the product");
+        WriteBytes(outside, "outside, not to be written");
+        if (symbolic)
+            fs::create_symlink(outside, app / "Restart.bat");
+        else
+            fs::create_hard_link(outside, app / "Restart.bat");
+        fs::remove(m_interpreter.string() + ".txt");
+
+        fs::current_path(app);
+        Open(L"tester");
+        m_dialog->GetProgressCallback()->UpdateFinished(1, L"Velk.exe");
+        Pump();
+        if (!symbolic) {
+            // A file of its own took the link's place, and ran.
+            EXPECT_TRUE(Ended());
+            EXPECT_TRUE(WaitFor([&] { return fs::exists(m_interpreter.string() + ".txt"); }));
+            EXPECT_NE(BatchRun().find("\r\ndel Restart.bat\r\n"), std::string::npos);
+        }
+        EXPECT_EQ(ReadBytes(outside), "outside, not to be written");
+        Close();
+        fs::current_path(m_folder.Path());
+    }
 }
 
 } // namespace

@@ -308,6 +308,7 @@ TEST_F(ConfiguredRunTest, ClosingStepsTogetherEndWithTheLargerResult)
     const std::string control = PeFixture("version-2.0.0.0.dll");
     m_server.Publish("VelkUpdate.xml", config);
     m_server.Publish("readme.txt", "read me\n");
+    m_server.Publish("New.exe", "the renamed product"); // the main file the shortcuts point at
     m_server.PublishExtra("driver.msi", "driver package");
     m_server.PublishExtra("ctl.ocx", control);
     fs::path msiexec = InstallStandIn(

@@ -245,6 +245,44 @@ TEST_F(RestartBatchTest, TextBeyondAsciiIsReadInTheAnsiCodePage)
     }
 }
 
+TEST_F(RestartBatchTest, ALinkInTheBatchFilesPlaceIsNeverWrittenThrough)
+{
+    // "update.bat" as a link to a file outside the folder, hard or symbolic:
+    // that file keeps its content. A hard link's name gets a file of its
+    // own; a symbolic link is refused, and nothing is handed over.
+    const std::string kUpdater = "MZ new updater";
+    m_server.PublishExtra("SolmereVUZ.exe", kUpdater);
+    const fs::path outside = m_appDir.parent_path() / (m_appDir.filename().string() + ".outside");
+    for (const bool symbolic : {false, true}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        WriteBytes(m_appDir / "SolmereVUZ.exe", "MZ old updater");
+        WriteBytes(outside, "outside, not to be written");
+        fs::remove(m_appDir / "update.bat");
+        if (symbolic)
+            fs::create_symlink(outside, m_appDir / "update.bat");
+        else
+            fs::create_hard_link(outside, m_appDir / "update.bat");
+
+        RecordingReport report;
+        const int result = Run(report);
+        EXPECT_EQ(ReadBytes(outside), "outside, not to be written");
+        if (symbolic) {
+            EXPECT_EQ(result, UpdateResult::FileUpdateError);
+            EXPECT_TRUE(report.batchFiles.empty());
+            ASSERT_FALSE(report.Problems().empty());
+            EXPECT_EQ(report.Problems().back().kind, ReportKind::FileCreateError);
+            EXPECT_TRUE(fs::is_symlink(m_appDir / "update.bat"));
+        } else {
+            EXPECT_EQ(result, UpdateResult::Updated);
+            EXPECT_EQ(report.batchFiles.size(), 1u);
+            EXPECT_NE(ReadBytes(m_appDir / "update.bat").find("\r\nSolmereVUZ.exe tester"),
+                      std::string::npos);
+            EXPECT_EQ(fs::hard_link_count(m_appDir / "update.bat"), 1u);
+        }
+    }
+    fs::remove(outside);
+}
+
 TEST_F(RestartBatchTest, ASwapThatDidNotHappenIsReportedOnceAndNotStartedAgain)
 {
     const std::string kUpdater = "MZ new updater";

@@ -58,6 +58,16 @@ protected:
 
     CString App(const wchar_t* name) const { return m_params.applicationFolder + L"\\" + name; }
 
+    // A file at `relative` ("\\" or "/" between names) in the application folder.
+    void MakeAppFile(const std::string& relative) const
+    {
+        std::string host = relative;
+        std::replace(host.begin(), host.end(), '\\', '/');
+        const fs::path path = m_appDir / fs::path(host).relative_path();
+        fs::create_directories(path.parent_path());
+        WriteBytes(path, "a program");
+    }
+
     RecordingReport m_report;
     // One engine per step: its COM flag belongs to the thread it ran on.
     std::unique_ptr<CSoftwareUpdater> m_engine =
@@ -154,6 +164,7 @@ TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
         }
         for (const Link& link : c.links)
             WriteShortcut(link.path, link.target);
+        MakeAppFile(c.mainFile);
         m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
         Configure(c.mainFile);
         m_report.records.clear();
@@ -181,49 +192,69 @@ TEST_F(ShortcutStepTest, MatchingShortcutsOfEachFolderArePointedAtTheMainFile)
     }
 }
 
-TEST_F(ShortcutStepTest, AMainFileOutsideTheFolderKeepsOnlyItsName)
+TEST_F(ShortcutStepTest, OnlyAFileOfTheFolderIsPointedAtAndStarted)
 {
+    // Files that a main file could name outside the folder, or through a
+    // link below it.
     fs::create_directories(m_appDir.parent_path() / "outside");
+    WriteBytes(m_appDir.parent_path() / "outside" / "New.exe", "outside");
+    WriteBytes(m_appDir.parent_path() / "z.exe", "beside the folder");
     fs::create_directory_symlink(m_appDir.parent_path() / "outside", m_appDir / "Linked");
+    fs::create_directories(m_appDir / "Folder.exe");
+    for (const char* inside : {"Bin/New.exe", "New.exe", "abs/y.exe"})
+        MakeAppFile(inside);
     struct Case {
         const char* mainFile;
-        const wchar_t* restart;   // also the shortcut's new target in the folder
+        const wchar_t* restart; // also the shortcut's new target in the folder; null: none
     } const cases[] = {
+        // Files of the folder, named relative to it.
         {"Bin/New.exe", L"Bin\\New.exe"},
         {"Sub\\..\\New.exe", L"Sub\\..\\New.exe"},
-        {"C:\\elsewhere\\x.exe", L"x.exe"},
-        {"..\\..\\usr\\bin\\env", L"env"},
         {"\\abs\\y.exe", L"abs\\y.exe"},
-        {"Sub\\..\\..\\z.exe", L"z.exe"},
-        {"Linked\\New.exe", L"New.exe"},
+        // None: above the folder, through a link, on PATH only, a folder,
+        // nothing, no name.
+        {"C:\\elsewhere\\x.exe", nullptr},
+        {"..\\..\\usr\\bin\\env", nullptr},
+        {"Sub\\..\\..\\z.exe", nullptr},
+        {"Linked\\New.exe", nullptr},
+        {"id", nullptr},
+        {"sh", nullptr},
+        {"Folder.exe", nullptr},
+        {"Missing.exe", nullptr},
+        {"C:..", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mainFile);
         WriteShortcut(m_userDesktop / "Velk.lnk", App(L"Velk.exe"));
         m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
         Configure(c.mainFile);
+        m_report.records.clear();
 
-        EXPECT_EQ(RunStep(), UpdateResult::Updated);
-        EXPECT_EQ(m_engine->GetRestartExecutable(), c.restart);
-        EXPECT_EQ(ReadShortcut(m_userDesktop / "Velk.lnk").target, CanonicalPath(App(c.restart)));
+        if (c.restart) {
+            EXPECT_EQ(RunStep(), UpdateResult::Updated);
+            EXPECT_EQ(m_engine->GetRestartExecutable(), c.restart);
+            EXPECT_EQ(ReadShortcut(m_userDesktop / "Velk.lnk").target,
+                      CanonicalPath(App(c.restart)));
+            EXPECT_TRUE(m_report.Problems().empty());
+            continue;
+        }
+        // Reported; nothing to restart, no shortcut touched.
+        EXPECT_EQ(RunStep(), UpdateResult::UpToDate);
+        EXPECT_EQ(m_engine->GetRestartExecutable(), L"");
+        EXPECT_EQ(ReadShortcut(m_userDesktop / "Velk.lnk").target, App(L"Velk.exe"));
+        EXPECT_TRUE(m_report.Steps().empty());
+        const std::vector<ReceivedRecord> problems = m_report.Problems();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].kind, ReportKind::ProgramNotInFolder);
+        EXPECT_EQ(problems[0].data, CString(c.mainFile));
     }
 
-    // Without a usable name there is nothing to restart or point at.
-    WriteShortcut(m_userDesktop / "Velk.lnk", App(L"Velk.exe"));
-    m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
-    Configure("C:..");
-    m_report.records.clear();
-    EXPECT_EQ(RunStep(), UpdateResult::UpToDate);
-    EXPECT_EQ(m_engine->GetRestartExecutable(), L"Velk.exe");
-    EXPECT_TRUE(m_report.records.empty());
-    EXPECT_EQ(ReadShortcut(m_userDesktop / "Velk.lnk").target, App(L"Velk.exe"));
-
-    // The executable the updater was started for is restarted from inside
-    // the folder as well.
+    // The executable the updater was started for goes to the restart as it
+    // is: the dialog starts it only when it is a file of the folder.
     m_params.executable = L"..\\..\\bin\\sh";
     m_engine = std::make_unique<CSoftwareUpdater>(&m_params, &m_report);
     EXPECT_EQ(RunStep(), UpdateResult::UpToDate);
-    EXPECT_EQ(m_engine->GetRestartExecutable(), L"sh");
+    EXPECT_EQ(m_engine->GetRestartExecutable(), L"..\\..\\bin\\sh");
 }
 
 TEST_F(ShortcutStepTest, FailuresAreReportedAndTheStepGoesOn)
@@ -232,6 +263,7 @@ TEST_F(ShortcutStepTest, FailuresAreReportedAndTheStepGoesOn)
     WriteBytes(m_userDesktop / "Broken.lnk", "not a shortcut");
     WriteShortcut(m_userDesktop / "Velk.lnk", App(L"Velk.exe")); // after the broken one
     fs::remove_all(m_quickLaunch);
+    MakeAppFile("New.exe");
     Configure("New.exe");
 
     EXPECT_EQ(RunStep(), UpdateResult::Updated);
@@ -258,6 +290,7 @@ TEST_F(ShortcutStepTest, FailuresAreReportedAndTheStepGoesOn)
 TEST_F(ShortcutStepTest, RunBalancesComAndEndsWhenItCannotBeInitialised)
 {
     m_server.Publish("VelkUpdate.xml", Config("New.exe"));
+    m_server.Publish("New.exe", "the renamed product");
     WriteShortcut(m_publicDesktop / "Velk.lnk", App(L"Velk.exe"));
 
     RecordingReport first;

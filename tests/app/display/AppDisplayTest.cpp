@@ -130,6 +130,7 @@ TEST(AppDisplayTest, RestartBatchFileThatCannotBeWrittenKeepsTheDialogOpen)
     // product is not started, and the dialog waits for the user.
     EnglishUser english;
     AppFolder folder;
+    WriteBytes(folder.Path() / "Velk.exe", "the product");
     WriteBytes(folder.Path() / "Restart.bat", "earlier");
     fs::permissions(folder.Path() / "Restart.bat",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
