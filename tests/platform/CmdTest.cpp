@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -132,6 +134,31 @@ TEST_F(CmdTest, RestartBatchStartsWithoutWaitingAndDeletesItself)
     EXPECT_FALSE(PathFileExistsW(PathOf(L"App Folder\\Velk.exe.txt").c_str()));
     MakeFile(L"App Folder\\Velk.exe.go", "");
     EXPECT_TRUE(AppearsSoon(L"App Folder\\Velk.exe.txt"));
+}
+
+TEST_F(CmdTest, StartTakesItsFirstQuotedWordForTheTitle)
+{
+    // As Windows' start reads it: start "" "C:\App Folder\Velk.exe" starts
+    // the program by its full path; a lone quoted word is a title, and
+    // starts nothing.
+    for (const wchar_t* name : {L"App Folder\\One.exe", L"App Folder\\Two.exe", L"App Folder\\None.exe"})
+        MakeFile(name, velk::test::RecorderScript());
+    auto program = [&](const char* name) {
+        return "\"" + velk::test::CStringToUtf8(Win(std::string("App Folder/") + name)) + "\"";
+    };
+    MakeFile(L"starts.bat", "start \"\" " + program("One.exe") + " one\r\n"
+                            "start \"A title\" " + program("Two.exe") + " two\r\n"
+                            "start " + program("None.exe") + "\r\n"
+                            "EXIT");
+    EXPECT_EQ(RunInterpreter("/c starts.bat", Folder()), 0u);
+    for (const char* started : {"One", "Two"}) {
+        const std::wstring record = L"App Folder\\" + Wide(started) + L".exe.txt";
+        ASSERT_TRUE(AppearsSoon(record)) << started;
+        EXPECT_EQ(velk::test::LastRun(ReadAll(record)).arguments,
+                  (std::vector<std::string>{started == std::string("One") ? "one" : "two"}));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(PathFileExistsW(PathOf(L"App Folder\\None.exe.txt").c_str()));
 }
 
 TEST_F(CmdTest, LinesAreReadWithCaretsPercentsAndPauses)
