@@ -65,10 +65,12 @@ TEST_F(ReportTextsTest, EveryKindHasItsText)
         {21, L"An error occured while updating links! Data: C:\\App\\Sub\\a.dll."},
         {23, L"C:\\App\\Sub\\a.dll more reports of this update were not logged."},
         {24, L"The running updater cannot be replaced by the file list: C:\\App\\Sub\\a.dll."},
+        {25, L"The main file C:\\App\\Sub\\a.dll is no file of the application folder: no "
+             L"shortcut is pointed at it, and it is not started."},
         // Outside the table: a fixed text of the program.
         {0, L"Error 0; data: C:\\App\\Sub\\a.dll"},
         {22, L"Error 22; data: C:\\App\\Sub\\a.dll"},
-        {25, L"Error 25; data: C:\\App\\Sub\\a.dll"},
+        {26, L"Error 26; data: C:\\App\\Sub\\a.dll"},
         {-1, L"Error 4294967295; data: C:\\App\\Sub\\a.dll"},
     };
     for (const Case& c : cases) {
