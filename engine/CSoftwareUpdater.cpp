@@ -215,7 +215,9 @@ void CSoftwareUpdater::ReadLocalFileList(std::vector<FileEntry>& installed)
     const CString path = GetLocalFileListPath();
 
     // Read below the application folder, whole, up to the largest answer the
-    // server may give; a file that cannot be read is no list.
+    // server may give; a file that cannot be read is no list. A name that
+    // leads to no file (a pipe, a socket, a device) is reported with why, as
+    // the updater put no such thing there.
     std::string text;
     bool tooLarge = false;
     try {
@@ -231,6 +233,9 @@ void CSoftwareUpdater::ReadLocalFileList(std::vector<FileEntry>& installed)
         }
         file.Close();
     } catch (CException* exception) {
+        if (exception->IsKindOf(RUNTIME_CLASS(CFileException)) &&
+            static_cast<CFileException*>(exception)->m_lOsError == ERROR_CANT_ACCESS_FILE)
+            ReportStatus(ReportKind::FileReadError, ERROR_CANT_ACCESS_FILE, path);
         exception->Delete();
         return;
     }

@@ -1,6 +1,8 @@
 // The framework's exception family and its messages.
 #include "platform/afx/CException.h"
 
+#include "platform/afx/SystemMessage.h"
+
 #include <cwchar>
 
 IMPLEMENT_DYNAMIC(CException, CObject)
@@ -93,6 +95,14 @@ CString CFileException::GetMessageText() const
         name = french ? L"un fichier sans nom" : L"an unnamed file";
     CString message;
     message.Format(french ? text.french : text.english, name);
+    // A code that no cause stands for says the reason itself:
+    //     Access to C:\App\VelkUpdate.log was denied. The path passes through a symbolic link.
+    if (m_lOsError > 0 && OsErrorToException(m_lOsError) == genericException) {
+        CString reason = afx::SystemMessageText(static_cast<DWORD>(m_lOsError));
+        reason.TrimRight();
+        if (!reason.IsEmpty())
+            message += L" " + reason;
+    }
     return message;
 }
 

@@ -54,6 +54,11 @@ constexpr DWORD FILE_SHARE_READ = 0x00000001;
 constexpr DWORD FILE_SHARE_WRITE = 0x00000002;
 constexpr DWORD FILE_SHARE_DELETE = 0x00000004;
 
+// CreateFileW's flags: open a folder (as a handle to the folder itself), and
+// do not follow a symbolic link that the last component names.
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000;
+
 constexpr DWORD CREATE_NEW = 1;
 constexpr DWORD CREATE_ALWAYS = 2;
 constexpr DWORD OPEN_EXISTING = 3;
@@ -108,20 +113,26 @@ struct BY_HANDLE_FILE_INFORMATION {
     DWORD nFileIndexLow;
 };
 
-// Opens or creates a file (not a folder: ERROR_ACCESS_DENIED). Share mode 0
-// is exclusive across processes (see above); a handle with access 0 (for
-// GetFileInformationByHandle) takes no lock and meets none. An existing file is locked
-// before CREATE_ALWAYS / TRUNCATE_EXISTING cut it, so a file held elsewhere
-// is never cut. After CREATE_ALWAYS and OPEN_ALWAYS the last error is
-// ERROR_ALREADY_EXISTS when the file was there, else 0. INVALID_HANDLE_VALUE
-// on failure: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND (a missing parent),
-// ERROR_FILE_EXISTS (CREATE_NEW), ERROR_ACCESS_DENIED,
-// ERROR_SHARING_VIOLATION, ERROR_INVALID_PARAMETER (unknown disposition).
-// With FILE_FLAG_BACKUP_SEMANTICS and OPEN_EXISTING a folder opens too (links
-// on the way followed): a handle that only the calls of WinFileBeneath.h,
-// GetFileInformationByHandle and CloseHandle take. The other flags and
-// attributes and templateFile are ignored.
-constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000;
+// Opens or creates a file. Share mode 0 is exclusive across processes (see
+// above); a handle with access 0 (for GetFileInformationByHandle) takes no
+// lock and meets none. An existing file is locked before CREATE_ALWAYS /
+// TRUNCATE_EXISTING cut it, so a file held elsewhere is never cut. After
+// CREATE_ALWAYS and OPEN_ALWAYS the last error is ERROR_ALREADY_EXISTS when
+// the file was there, else 0.
+// The open never waits for what it meets, and only a regular file is
+// opened: a FIFO, a socket or a device is refused (ERROR_CANT_ACCESS_FILE),
+// after following a symbolic link, and a folder (ERROR_ACCESS_DENIED). With
+// FILE_FLAG_BACKUP_SEMANTICS and OPEN_EXISTING a folder opens too (links on
+// the way followed): a handle that only the calls of WinFileBeneath.h,
+// GetFileInformationByHandle and CloseHandle take. With
+// FILE_FLAG_OPEN_REPARSE_POINT a symbolic link as the last component is not
+// followed and, since the host cannot open a link itself, refused
+// (ERROR_STOPPED_ON_SYMLINK). The other flags and attributes and
+// templateFile are ignored.
+// INVALID_HANDLE_VALUE on failure: ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND (a missing parent), ERROR_FILE_EXISTS (CREATE_NEW),
+// ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_CANT_ACCESS_FILE,
+// ERROR_STOPPED_ON_SYMLINK, ERROR_INVALID_PARAMETER (unknown disposition).
 HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile);

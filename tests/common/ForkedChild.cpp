@@ -1,10 +1,12 @@
 // A function run in a forked copy of the test process (fork and two pipes).
 #include "tests/common/ForkedChild.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
@@ -84,6 +86,28 @@ DWORD ForkedChild::Result()
                                               static_cast<ssize_t>(sizeof m_report);
     }
     return m_reported ? m_report : 0xFFFFFFFF;
+}
+
+DWORD ForkedChild::ResultWithin(std::chrono::milliseconds limit)
+{
+    if (!m_reportTaken && m_reportRead >= 0) {
+        pollfd ready{m_reportRead, POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            const int polled = poll(&ready, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            if (polled > 0)
+                break;
+            if (polled == 0 || errno != EINTR) {
+                Kill();
+                m_reportTaken = true;
+                m_reported = false;
+                return kNoReportInTime;
+            }
+        }
+    }
+    return Result();
 }
 
 bool ForkedChild::WaitReady()

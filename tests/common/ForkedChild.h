@@ -17,6 +17,7 @@
 
 #include "platform/win32/WinTypes.h"
 
+#include <chrono>
 #include <functional>
 
 namespace velk::test {
@@ -37,6 +38,10 @@ public:
     // Parent: what the child reported (waits for it); 0xFFFFFFFF when it
     // ended without reporting.
     DWORD Result();
+    // Parent: the same, waiting at most `limit`; a child that has not
+    // reported by then is ended (SIGKILL) and gives kNoReportInTime.
+    static constexpr DWORD kNoReportInTime = 0xFFFFFFFE;
+    DWORD ResultWithin(std::chrono::milliseconds limit);
     // Parent: blocks until the child calls SignalReady; false when the child
     // ended without doing so.
     bool WaitReady();

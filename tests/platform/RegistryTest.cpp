@@ -2,11 +2,17 @@
 // and sizes of RegOpenKeyExW / RegQueryValueExW.
 #include "platform/win32/RegistryDocument.h"
 #include "platform/win32/win32.h"
+#include "tests/common/ForkedChild.h"
 #include "tests/common/Poison.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@
 namespace {
 
 using win32::registry::RegistryDocument;
+using velk::test::ForkedChild;
 using velk::test::kPoison;
 using velk::test::ScopedEnv;
 
@@ -415,6 +422,24 @@ TEST_F(RegistryTest, BrokenRegistryFileGivesBadDatabase)
     // The status has a text to log.
     wchar_t message[256] = {};
     EXPECT_GT(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_BADDB, 0, message, 256, nullptr), 0u);
+}
+
+TEST_F(RegistryTest, RegistryFileThatIsNoFileIsRefusedWithoutWaiting)
+{
+    // A FIFO nobody writes to, and a device that reads without end.
+    ASSERT_EQ(mkfifo(m_registryFile.c_str(), 0644), 0);
+    ForkedChild pipe([] {
+        HKEY key = nullptr;
+        return static_cast<DWORD>(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Any", 0, KEY_READ, &key));
+    });
+    EXPECT_EQ(pipe.ResultWithin(std::chrono::seconds(10)), ERROR_CANT_ACCESS_FILE);
+    std::filesystem::remove(m_registryFile);
+    std::filesystem::create_symlink("/dev/zero", m_registryFile);
+    ForkedChild zero([] {
+        HKEY key = nullptr;
+        return static_cast<DWORD>(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Any", 0, KEY_READ, &key));
+    });
+    EXPECT_EQ(zero.ResultWithin(std::chrono::seconds(10)), ERROR_CANT_ACCESS_FILE);
 }
 
 TEST_F(RegistryTest, WriterCreatesTheRegistryFolder)

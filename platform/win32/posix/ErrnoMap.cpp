@@ -32,6 +32,7 @@ DWORD ErrorFromErrno(int error)
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     case ENOTSUP: return ERROR_NOT_SUPPORTED;
+    case ENXIO: return ERROR_CANT_ACCESS_FILE; // open(): a socket, a FIFO nobody reads
     case EPERM: return ERROR_ACCESS_DENIED;
     case EROFS: return ERROR_WRITE_PROTECT;
     case ESPIPE: return ERROR_SEEK;

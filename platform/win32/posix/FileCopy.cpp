@@ -6,6 +6,7 @@
 #include "platform/win32/WinFile.h"
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/FileInfo.h"
+#include "platform/win32/posix/OpenedEntry.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -67,19 +68,16 @@ BOOL CopyResolved(const HostPath& source, const HostPath& target, bool failIfExi
 
     // The source is read under a shared lock: a file held exclusively
     // cannot be copied.
-    UniqueFd in(RobustOpen(source.host.c_str(), O_RDONLY | O_NONBLOCK));
+    UniqueFd in(RobustOpen(source.host.c_str(), O_RDONLY | kOpenNeverBlocks));
     if (!in.Valid())
         return FailCall(errno, source, FALSE, "open");
     struct stat from {};
     if (sys.fstat(in.Get(), &from) != 0)
         return FailCall(errno, source, FALSE, "fstat");
-    if (S_ISDIR(from.st_mode))
-        return FailWith(ERROR_ACCESS_DENIED, source, FALSE, "open");
+    if (DWORD refused = AcceptOpenedEntry(in.Get(), from))
+        return FailWith(refused, source, FALSE, "open");
     if (RetryOnInterrupt([&] { return sys.flock(in.Get(), LOCK_SH | LOCK_NB); }) != 0)
         return FailCall(errno, source, FALSE, "flock");
-    int inFlags = sys.fcntl(in.Get(), F_GETFL, 0);
-    if (inFlags >= 0)
-        sys.fcntl(in.Get(), F_SETFL, inFlags & ~O_NONBLOCK);
 
     // The target: refused when it must not be replaced, else opened,
     // locked, and only then cut.
@@ -95,7 +93,7 @@ BOOL CopyResolved(const HostPath& source, const HostPath& target, bool failIfExi
         if (IsReadOnly(to))
             return FailWith(ERROR_ACCESS_DENIED, target, FALSE, "open");
     }
-    UniqueFd out(existed ? RobustOpen(target.host.c_str(), O_WRONLY)
+    UniqueFd out(existed ? RobustOpen(target.host.c_str(), O_WRONLY | kOpenNeverBlocks)
                          : RobustOpen(target.host.c_str(), O_WRONLY | O_CREAT | O_EXCL,
                                       NewFileMode(target.leaf)));
     if (!out.Valid()) {
@@ -116,6 +114,15 @@ BOOL CopyResolved(const HostPath& source, const HostPath& target, bool failIfExi
             sys.unlink(target.host.c_str());
         return FailCall(error, target, FALSE, call);
     };
+    struct stat opened {};
+    if (sys.fstat(out.Get(), &opened) != 0)
+        return fail("fstat", !existed);
+    if (DWORD refused = AcceptOpenedEntry(out.Get(), opened)) {
+        out.Reset();
+        if (!existed)
+            sys.unlink(target.host.c_str());
+        return FailWith(refused, target, FALSE, "open");
+    }
     if (RetryOnInterrupt([&] { return sys.flock(out.Get(), LOCK_EX | LOCK_NB); }) != 0)
         return fail("flock", !existed && errno != EWOULDBLOCK);
     switch (NamedBy(out.Get(), target.host)) {

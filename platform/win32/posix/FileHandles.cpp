@@ -62,7 +62,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
             return INVALID_HANDLE_VALUE;
         // A file: opened as one.
     }
-    UniqueFd fd = OpenFile(path, desiredAccess, shareMode, creationDisposition);
+    UniqueFd fd = OpenFile(path, desiredAccess, shareMode, creationDisposition, flagsAndAttributes);
     if (!fd.Valid())
         return INVALID_HANDLE_VALUE;
     return RegisterHandle(std::make_unique<FileObject>(std::move(fd), desiredAccess, path.host));

@@ -8,6 +8,7 @@
 #include "platform/win32/WinFile.h"
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/FileInfo.h"
+#include "platform/win32/posix/OpenedEntry.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,18 +45,27 @@ int OpenFlags(DWORD access, DWORD disposition)
 // OpenFile
 // ---------------------------------------------------------------------------
 UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD disposition,
-                  int extraFlags)
+                  DWORD fileFlags, int extraFlags)
 {
     if (path.error != 0)
         return FailWith(path.error, path, UniqueFd{}, "open");
     if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
         return FailWith(ERROR_INVALID_PARAMETER, path, UniqueFd{}, "open");
     const Syscalls& sys = Sys();
-    const int flags = OpenFlags(access, disposition) | extraFlags;
+    const int noFollow = (fileFlags & FILE_FLAG_OPEN_REPARSE_POINT) != 0 ? O_NOFOLLOW : 0;
+    const int flags = OpenFlags(access, disposition) | extraFlags | noFollow | kOpenNeverBlocks;
     // A handle for attributes only (access 0) meets no share mode and
     // imposes none, as on Windows.
     const bool queryOnly = (access & (GENERIC_READ | GENERIC_WRITE)) == 0 && !Truncates(disposition);
     const int lock = (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB;
+
+    auto openFailed = [&](int error) {
+        // The host cannot open a link itself: a link that must not be
+        // followed ends the open.
+        if (error == ELOOP && noFollow != 0)
+            return FailWith(ERROR_STOPPED_ON_SYMLINK, path, UniqueFd{}, "open");
+        return FailCall(error, path, UniqueFd{}, "open");
+    };
 
     // Another process may create, remove or replace the file between our
     // steps: each of those starts the open again.
@@ -69,7 +79,7 @@ UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD dis
             if (fd.Valid())
                 existed = true;
             else if (errno != ENOENT || !Creates(disposition))
-                return FailCall(errno, path, UniqueFd{}, "open");
+                return openFailed(errno);
         }
         if (!fd.Valid()) {
             fd = UniqueFd(RobustOpen(path.host.c_str(), flags | O_CREAT | O_EXCL,
@@ -80,7 +90,7 @@ UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD dis
                 if (errno == ENOENT)
                     return FailWith(ERROR_PATH_NOT_FOUND, path, UniqueFd{}, "open");
                 if (errno != EEXIST)
-                    return FailCall(errno, path, UniqueFd{}, "open");
+                    return openFailed(errno);
                 continue;
             }
         }
@@ -94,17 +104,22 @@ UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD dis
                 sys.unlink(path.host.c_str());
             return FailCall(error, path, UniqueFd{}, call);
         };
+        // What the name led to is judged before it is locked, cut or used.
         struct stat info {};
         if (sys.fstat(fd.Get(), &info) != 0)
             return fail("fstat");
-        if (S_ISDIR(info.st_mode))
-            return FailWith(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
+        if (DWORD refused = AcceptOpenedEntry(fd.Get(), info)) {
+            fd.Reset();
+            if (!existed)
+                sys.unlink(path.host.c_str());
+            return FailWith(refused, path, UniqueFd{}, "open");
+        }
         if (existed && (flags & (O_WRONLY | O_RDWR)) != 0 && IsReadOnly(info))
             return FailWith(ERROR_ACCESS_DENIED, path, UniqueFd{}, "open");
         if (!queryOnly) {
             if (RetryOnInterrupt([&] { return sys.flock(fd.Get(), lock); }) != 0)
                 return fail("flock");
-            switch (NamedBy(fd.Get(), path.host)) {
+            switch (NamedBy(fd.Get(), path.host, noFollow == 0)) {
             case NamedFile::Same:
                 break;
             case NamedFile::Other:

@@ -10,14 +10,17 @@
 
 namespace win32::detail {
 
-// Opens `path` as CreateFileW does (access GENERIC_READ / GENERIC_WRITE,
-// share mode, creation disposition); `extraFlags` are added to open()'s
-// flags (O_APPEND for fopen_s). An existing file is opened first and
-// locked, and only then truncated, so a file held by another handle is
-// never cut. A file that another process locked first, even one that this
-// open made, is left to it: the open fails with a sharing violation. Invalid
-// on failure, with the last error set.
+// Opens `path` as CreateFileW does for a file (access GENERIC_READ /
+// GENERIC_WRITE, share mode, creation disposition, and
+// FILE_FLAG_OPEN_REPARSE_POINT of `fileFlags`); `extraFlags` are added to
+// open()'s flags (O_APPEND for fopen_s). The open never blocks, and what it
+// meets is judged by AcceptOpenedEntry (OpenedEntry.h) before anything else
+// is done with it. An existing file is opened first and locked, and only
+// then truncated, so a file held by another handle is never cut. A file that
+// another process locked first, even one that this open made, is left to it:
+// the open fails with a sharing violation. Invalid on failure, with the last
+// error set.
 UniqueFd OpenFile(const HostPath& path, DWORD access, DWORD shareMode, DWORD disposition,
-                  int extraFlags = 0);
+                  DWORD fileFlags = 0, int extraFlags = 0);
 
 } // namespace win32::detail

@@ -9,6 +9,7 @@
 #include "platform/win32/posix/CallFailure.h"
 #include "platform/win32/posix/FileInfo.h"
 #include "platform/win32/posix/FileObject.h"
+#include "platform/win32/posix/OpenedEntry.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -157,7 +158,8 @@ HANDLE CreateFileBeneathW(HANDLE root, LPCWSTR fileName, DWORD desiredAccess, DW
     if (creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
         return FailWith(ERROR_INVALID_PARAMETER, path.host, INVALID_HANDLE_VALUE, "openat");
     const Syscalls& sys = Sys();
-    const int flags = OpenFlags(desiredAccess, creationDisposition) | O_NOFOLLOW | O_NONBLOCK;
+    const int flags =
+        OpenFlags(desiredAccess, creationDisposition) | O_NOFOLLOW | kOpenNeverBlocks;
     // A handle for attributes only (access 0) meets no share mode and
     // imposes none, as on Windows.
     const bool queryOnly =
@@ -224,16 +226,14 @@ HANDLE CreateFileBeneathW(HANDLE root, LPCWSTR fileName, DWORD desiredAccess, DW
         struct stat info {};
         if (sys.fstat(fd.Get(), &info) != 0)
             return fail("fstat");
-        if (S_ISDIR(info.st_mode))
-            return FailWith(ERROR_ACCESS_DENIED, host, INVALID_HANDLE_VALUE, "openat");
-        if (!S_ISREG(info.st_mode))
-            return FailWith(ERROR_CANT_ACCESS_FILE, host, INVALID_HANDLE_VALUE, "openat");
+        if (DWORD refused = AcceptOpenedEntry(fd.Get(), info)) {
+            fd.Reset();
+            if (!existed)
+                sys.unlinkat(path.parent, name.c_str(), 0);
+            return FailWith(refused, host, INVALID_HANDLE_VALUE, "openat");
+        }
         if (existed && (flags & (O_WRONLY | O_RDWR)) != 0 && IsReadOnly(info))
             return FailWith(ERROR_ACCESS_DENIED, host, INVALID_HANDLE_VALUE, "openat");
-        // Reads and writes of a regular file wait as usual.
-        int status = sys.fcntl(fd.Get(), F_GETFL, 0);
-        if (status < 0 || sys.fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0)
-            return fail("fcntl");
         if (!queryOnly) {
             if (RetryOnInterrupt([&] { return sys.flock(fd.Get(), lock); }) != 0)
                 return fail("flock");

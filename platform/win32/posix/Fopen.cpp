@@ -79,6 +79,7 @@ int ErrnoOfError(DWORD error)
     case ERROR_INVALID_NAME:
         return ENOENT;
     case ERROR_ACCESS_DENIED:
+    case ERROR_CANT_ACCESS_FILE:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
@@ -110,7 +111,7 @@ int OpenStream(std::FILE** file, const wchar_t* fileName, const char* mode)
 
     // Streams of the Microsoft runtime are not shared: exclusive, as a
     // handle with share mode 0.
-    UniqueFd fd = OpenFile(ResolveHostPath(fileName), parsed.access, 0, parsed.disposition,
+    UniqueFd fd = OpenFile(ResolveHostPath(fileName), parsed.access, 0, parsed.disposition, 0,
                            parsed.extraFlags);
     if (!fd.Valid())
         return ErrnoOfError(GetLastError());

@@ -7,6 +7,7 @@
 #include "platform/win32/WindowsLocations.h"
 #include "platform/win32/posix/ErrnoMap.h"
 #include "platform/win32/posix/HostPath.h"
+#include "platform/win32/posix/OpenedEntry.h"
 #include "platform/win32/posix/Syscalls.h"
 #include "platform/win32/posix/UniqueFd.h"
 
@@ -58,9 +59,14 @@ DWORD LoadRegistry(RegistryDocument& document)
     HostPath path = ResolveHostPath(RegistryFile().c_str());
     if (path.error != 0)
         return path.error == ERROR_PATH_NOT_FOUND ? ERROR_SUCCESS : path.error;
-    UniqueFd fd(RobustOpen(path.host.c_str(), O_RDONLY));
+    UniqueFd fd(RobustOpen(path.host.c_str(), O_RDONLY | kOpenNeverBlocks));
     if (!fd.Valid())
         return errno == ENOENT || errno == ENOTDIR ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    struct stat info {};
+    if (Sys().fstat(fd.Get(), &info) != 0)
+        return ErrorFromErrno(errno);
+    if (DWORD refused = AcceptOpenedEntry(fd.Get(), info))
+        return refused;
     std::string bytes;
     char buffer[16384];
     for (;;) {
