@@ -1,14 +1,12 @@
 // The log file of the updater: timestamped entries in UTF-16LE text.
 #include "support/CLogFile.h"
 
-#include "support/FolderBoundary.h"
+#include "support/InPlaceFile.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-constexpr UINT kLogOpenFlags = CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate;
 
 // A log last written this many seconds ago or earlier is emptied (30 hours).
 constexpr __time64_t kStaleLogAge = 108000;
@@ -55,10 +53,9 @@ void CLogFile::Write(const CString& message, const wchar_t* category)
 {
     const std::lock_guard<std::mutex> guard(lock);
 
-    // No share flag: exclusive while the entry is written. Closed by the
-    // destructor, before the lock is released, also when a write throws.
-    ThrowIfSymbolicLink(path);
-    CFile file(path, kLogOpenFlags);
+    // Exclusive while the entry is written. Closed by the destructor, before
+    // the lock is released, also when a write throws.
+    CInPlaceFile file(path);
     file.SeekToEnd();
 
     SYSTEMTIME now;
@@ -87,8 +84,8 @@ CString LogEntryPrefix(const SYSTEMTIME& time, const wchar_t* category)
 
 void EmptyLogFileIfStale(const CString& path)
 {
-    ThrowIfSymbolicLink(path);
-    CFile file(path, kLogOpenFlags);
+    // Cut only once the open file is known to be the log's own.
+    CInPlaceFile file(path);
     CFileStatus status;
     // A signed difference: a last write in the future keeps the content.
     if (file.GetStatus(status) && _time64(nullptr) - status.m_mtime.GetTime() >= kStaleLogAge)

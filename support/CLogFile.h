@@ -18,8 +18,8 @@ public:
     // CR LF. Written as UTF-16LE without a byte-order mark:
     //     2026-03-04 09:05:07.350 [GetVersionXML] — Update step
     // Throws CFileException* when the file cannot be opened (nothing of the
-    // entry is written; a symbolic link in the log's place is not opened) or
-    // written.
+    // entry is written; a symbolic link, a hard link, a pipe or a device in
+    // the log's place is not written, see CInPlaceFile) or written.
     void Write(const CString& message, const wchar_t* category);
 
 private:
@@ -35,5 +35,5 @@ CString LogEntryPrefix(const SYSTEMTIME& time, const wchar_t* category);
 // Empties the log at `path` (creating it when absent) when its last write is
 // 108000 seconds (30 hours) old or more. A last write in the future, or a
 // status that cannot be read, keeps the content. Throws CFileException* when
-// the file cannot be opened.
+// the file cannot be opened or is not the log's own (as Write).
 void EmptyLogFileIfStale(const CString& path);

@@ -92,16 +92,29 @@ HRESULT ReadWholeFile(LPCOLESTR fileName, Bytes& content)
     return S_OK;
 }
 
+// Written where it stands, so that the shortcut keeps its owner and mode,
+// but never through a link into another file: a symbolic link is not
+// followed, and a file with another name too (a hard link) is left as it is.
+// The file is cut only once its handle is known to be the shortcut's own.
 HRESULT WriteWholeFile(LPCOLESTR fileName, const Bytes& content)
 {
     FileHandle file(CreateFileW(fileName,          // the link
                                 GENERIC_WRITE,     // write only
                                 0,                 // exclusive while written
                                 nullptr,           // default security
-                                CREATE_ALWAYS,     // create or overwrite
-                                FILE_ATTRIBUTE_NORMAL,
+                                OPEN_ALWAYS,       // created, cut below
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                 nullptr));         // no template
     if (!file.IsOpen())
+        return LastErrorResult();
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file.Get(), &info))
+        return LastErrorResult();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return HRESULT_FROM_WIN32(ERROR_STOPPED_ON_SYMLINK);
+    if (info.nNumberOfLinks != 1)
+        return HRESULT_FROM_WIN32(ERROR_TOO_MANY_LINKS);
+    if (!SetEndOfFile(file.Get()))
         return LastErrorResult();
     DWORD written = 0;
     if (!WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr))

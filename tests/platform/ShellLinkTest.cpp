@@ -2,12 +2,21 @@
 // in the Shell Link binary format, checked against an independent parser
 // (lnkinfo, package liblnk-utils).
 #include "platform/win32/win32.h"
+#include "tests/common/ForkedChild.h"
 #include "tests/common/ScopedEnv.h"
+#include "tests/common/SpecialEntries.h"
 #include "tests/common/TempFolder.h"
+#include "tests/common/TreeListing.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -670,6 +679,61 @@ TEST_F(ShellLinkTest, SaveOverAReadOnlyFileIsDenied)
     EXPECT_EQ(link.file->Save(nullptr, FALSE), E_ACCESSDENIED);   // the remembered file
     EXPECT_EQ(ReadAll(L"ro.lnk"), before);
     SetFileAttributesW(PathOf(L"ro.lnk").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// ---------------------------------------------------------------------------
+// Saving where the shortcut stands
+// ---------------------------------------------------------------------------
+TEST_F(ShellLinkTest, SaveWritesOverTheShortcutItselfKeepingItsOwnerAndMode)
+{
+    LinkObject link;
+    ASSERT_EQ(link.link->SetPath(L"C:\\Velk\\Old.exe"), S_OK);
+    ASSERT_EQ(link.file->Save(PathOf(L"fresh.lnk").c_str(), TRUE), S_OK);
+    const std::string fresh = ReadAll(L"fresh.lnk");
+
+    // A longer file of another user, readable by the group only.
+    MakeFile(L"user.lnk", fresh + std::string(4096, 'x'));
+    ASSERT_EQ(chown(HostOf("user.lnk").c_str(), 1234, 5678), 0);
+    ASSERT_EQ(chmod(HostOf("user.lnk").c_str(), 0640), 0);
+    ASSERT_EQ(link.file->Save(PathOf(L"user.lnk").c_str(), TRUE), S_OK);
+    EXPECT_EQ(ReadAll(L"user.lnk"), fresh); // cut to what was written
+    struct stat info {};
+    ASSERT_EQ(stat(HostOf("user.lnk").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(ShellLinkTest, SaveNeverWritesThroughALinkOrIntoWhatIsNoFile)
+{
+    LinkObject link;
+    ASSERT_EQ(link.link->SetPath(L"C:\\Velk\\Old.exe"), S_OK);
+    std::filesystem::create_directories(HostOf("outside"));
+    ASSERT_EQ(link.file->Save(Win("outside/shared.lnk"), TRUE), S_OK);
+    std::filesystem::create_hard_link(HostOf("outside/shared.lnk"), HostOf("hard.lnk"));
+    std::filesystem::create_symlink(HostOf("outside/shared.lnk"), HostOf("soft.lnk"));
+    ASSERT_TRUE(velk::test::MakeFifo(HostOf("pipe.lnk")));
+    const velk::test::TreeListing outside = velk::test::ListTree(HostOf("outside"));
+
+    ASSERT_EQ(link.link->SetPath(L"C:\\Velk\\New.exe"), S_OK);
+    struct Case {
+        const wchar_t* name;
+        HRESULT result;
+    } const cases[] = {
+        {L"hard.lnk", HRESULT_FROM_WIN32(ERROR_TOO_MANY_LINKS)},
+        {L"soft.lnk", HRESULT_FROM_WIN32(ERROR_STOPPED_ON_SYMLINK)},
+        {L"pipe.lnk", HRESULT_FROM_WIN32(ERROR_CANT_ACCESS_FILE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.name));
+        const std::wstring path = PathOf(c.name);
+        velk::test::ForkedChild child(
+            [&] { return static_cast<DWORD>(link.file->Save(path.c_str(), TRUE)); });
+        EXPECT_EQ(child.ResultWithin(std::chrono::seconds(10)), static_cast<DWORD>(c.result));
+    }
+    EXPECT_EQ(velk::test::ListTree(HostOf("outside")), outside);
+    EXPECT_TRUE(std::filesystem::is_symlink(HostOf("soft.lnk")));
+    EXPECT_TRUE(std::filesystem::is_fifo(HostOf("pipe.lnk")));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/common/RecordingReport.h"
 #include "tests/common/ScopedEnv.h"
 #include "tests/common/TempFolder.h"
+#include "tests/common/TreeListing.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,28 @@ TEST_F(LinkUpdateContextTest, ALinkThatCannotBeSavedIsReportedWithItsTarget)
     EXPECT_EQ(record.data, CString(L"C:\\APP\\old.exe"));   // the target as read
     EXPECT_EQ(record.tag, L"UpdateOrCheckLinks");
     SetFileAttributesW(readOnly, FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(LinkUpdateContextTest, AShortcutWithAnotherNameElsewhereIsReportedNotWrittenThrough)
+{
+    // Another user's shortcut, outside the searched folder, hard-linked
+    // into it; a shortcut of the folder's own beside it.
+    MakeLink("elsewhere/shared.lnk", kOldTarget);
+    fs::create_directories(HostOf("profile/Desktop"));
+    fs::create_hard_link(HostOf("elsewhere/shared.lnk"), HostOf("profile/Desktop/a.lnk"));
+    MakeLink("profile/Desktop/b.lnk", kOldTarget);
+    const velk::test::TreeListing elsewhere = velk::test::ListTree(HostOf("elsewhere"));
+
+    LinkUpdateContext context = Context();
+    EXPECT_TRUE(context.UpdateOrCheckLinks(FOLDERID_Desktop, CString(), false));
+    EXPECT_TRUE(context.errorSeen);
+    EXPECT_EQ(velk::test::ListTree(HostOf("elsewhere")), elsewhere);
+    EXPECT_EQ(Describe("profile/Desktop/b.lnk"), kRepointed);
+    ASSERT_EQ(m_report.records.size(), 1u);
+    const ReceivedRecord& record = m_report.records[0];
+    EXPECT_EQ(record.kind, ReportKind::LinksUpdateError);
+    EXPECT_EQ(record.sc, HRESULT_FROM_WIN32(ERROR_TOO_MANY_LINKS));
+    EXPECT_EQ(record.data, kOldTarget);
 }
 
 } // namespace
