@@ -3,6 +3,7 @@
 #include "app/CVelkUpdateDlg.h"
 
 #include "app/AppMessages.h"
+#include "app/ErrorOutput.h"
 #include "app/LogoPlacement.h"
 #include "app/ProgressMessage.h"
 #include "support/PathAndVersion.h"
@@ -154,9 +155,12 @@ BOOL CVelkUpdateDlg::OnInitDialog()
 void CVelkUpdateDlg::EndAfterFailedStart(std::exception_ptr error)
 {
     // Without a callback no update could report anything: the dialog ends
-    // before it is shown. A "/silent" run has nobody to answer a box.
+    // before it is shown. A "/silent" run has nobody to answer a box, and
+    // perhaps no log: the script that started it reads why on standard error.
     const CString text = GetExceptionText(error);
-    if (!params.silentMode)
+    if (params.silentMode)
+        WriteErrorOutput(text);
+    else
         AfxMessageBox(text, MB_ICONSTOP);
     EndDialog(IDCANCEL);
 }

@@ -1,7 +1,8 @@
-// The program meets names in its folder that lead to no regular file: a
-// FIFO, a socket, a device, a link to a device. Each run ends in time, says
-// which file and why, ends with the status that fits, and leaves the entry
-// and everything outside the folder as they were.
+// The program meets names in its folder that lead to no regular file of its
+// own: a FIFO, a socket, a device, a link to a device, a hard link to a file
+// elsewhere. Each run ends in time, says which file and why, ends with the
+// status that fits, and leaves the entry and everything outside the folder
+// as they were.
 #include "tests/app/ProgramFixture.h"
 #include "tests/common/ProgramRun.h"
 #include "tests/common/SpecialEntries.h"
@@ -17,11 +18,14 @@ namespace velk::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 
 // The layer's reasons, as the log and standard error give them.
 const CString kNotAFile =
     L"The file cannot be accessed: it is a pipe, a socket or a device, not a file.";
 const CString kSymbolicLink = L"The path passes through a symbolic link.";
+const CString kHardLink =
+    L"The file has more than one name (a hard link) and is not changed where it stands.";
 
 // A run that would wait for ever is ended well before the suite's limit.
 constexpr int kRunLimitSeconds = 60;
@@ -103,6 +107,75 @@ bool LinkToZero(const fs::path& p)
 {
     fs::create_symlink("/dev/zero", p);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// The log
+// ---------------------------------------------------------------------------
+TEST_F(SpecialFilesRunTest, ALogThatIsNotTheFolderOwnFileStopsTheStartAndSaysWhy)
+{
+    PublishProduct();
+    const fs::path outside = m_outside;
+    struct Case {
+        const char* what;
+        std::function<bool(const fs::path&)> make;
+        CString reason;
+    } const cases[] = {
+        {"a pipe", Pipe, kNotAFile},
+        {"a socket", Socket, kNotAFile},
+        {"a device", Device, kNotAFile},
+        {"a hard link to a file outside",
+         [&](const fs::path& p) {
+             fs::create_hard_link(outside / "kept.txt", p);
+             return true;
+         },
+         kHardLink},
+        {"a symbolic link to a file outside",
+         [&](const fs::path& p) {
+             fs::create_symlink(outside / "kept.txt", p);
+             return true;
+         },
+         kSymbolicLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::directory_entry& entry : fs::directory_iterator(m_folder.Path())) {
+            if (entry.path() != m_exe)
+                fs::remove_all(entry.path());
+        }
+        if (!Replace("VelkUpdate.log", c.make)) {
+            std::printf("[   INFO   ] the host cannot make %s here\n", c.what);
+            continue;
+        }
+        const TreeListing before = ListTree(m_outside);
+        m_server.ClearLog();
+        const ProgramRun run = RunSilently();
+        EXPECT_EQ(run.exitCode, 4);
+        // One line on standard error: the log's path and the reason.
+        const CString error = Wide(run.error).c_str();
+        EXPECT_EQ(error.Find(L"\n"), error.GetLength() - 1) << run.error;
+        EXPECT_NE(
+            error.Find(L"Access to " + WindowsPath(m_folder.Log()) + L" was denied. " + c.reason),
+            -1)
+            << run.error;
+        EXPECT_TRUE(m_server.Requests().empty()); // no run started
+        EXPECT_EQ(ListTree(m_outside), before);
+        EXPECT_FALSE(fs::exists(m_folder.Path() / "Velk.exe"));
+    }
+    EXPECT_EQ(ReadBytes(m_outside / "kept.txt"), "kept outside");
+}
+
+TEST_F(SpecialFilesRunTest, TheReasonComesInTheUsersLanguage)
+{
+    ASSERT_TRUE(Replace("VelkUpdate.log", Pipe));
+    ScopedEnv french("LC_ALL", "fr_FR.UTF-8");
+    const ProgramRun run = RunSilently();
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_THAT(run.error,
+                HasSubstr(CStringToUtf8(L"L'accès à " + WindowsPath(m_folder.Log()) +
+                                        L" a été refusé. Le fichier n'est pas accessible : "
+                                        L"c'est un tube, un socket ou un périphérique, "
+                                        L"pas un fichier.")));
 }
 
 // ---------------------------------------------------------------------------
