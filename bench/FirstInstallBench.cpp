@@ -6,7 +6,12 @@
 //   first_install_bench run APPLICATION_FOLDER
 //       runs one update there (proxy and trust from the environment) and
 //       prints "result=R seconds=S peak_rss_kb=K"
+//   first_install_bench fetch MD5_LIST
+//       only the run's download requests: asks for the body of each MD5 of
+//       the list (one a line) through the client, into memory, and prints
+//       "failed=F bytes=B"
 #include "bench/TimedUpdateRun.h"
+#include "client/CMAJWeb.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +46,28 @@ int Run(const std::filesystem::path& folder)
     return TimedUpdateRun(folder) == UpdateResult::Updated ? 0 : 1;
 }
 
+int Fetch(const std::filesystem::path& list)
+{
+    BenchReport report;
+    CMAJWeb web(L"tester", L"secret", L"VELK", &report);
+    std::ifstream md5s(list);
+    int failed = 0;
+    std::uint64_t bytes = 0;
+    for (std::string md5; std::getline(md5s, md5);) {
+        std::string body;
+        web.BuildLoginForm(body);
+        body += "&fichier=" + md5;
+        std::string answer;
+        std::int64_t received = 0;
+        if (web.PostRequest(body, answer, &received, 1))
+            bytes += answer.size();
+        else
+            ++failed;
+    }
+    std::printf("failed=%d bytes=%llu\n", failed, static_cast<unsigned long long>(bytes));
+    return failed == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,7 +77,10 @@ int main(int argc, char** argv)
         return Generate(argv[2], std::stoi(argv[3]), std::stoi(argv[4]), std::stoul(argv[5]));
     if (mode == "run" && argc == 3)
         return Run(argv[2]);
+    if (mode == "fetch" && argc == 3)
+        return Fetch(argv[2]);
     std::fprintf(stderr, "usage: first_install_bench generate FOLDER FILES FOLDERS BYTES\n"
-                         "       first_install_bench run APPLICATION_FOLDER\n");
+                         "       first_install_bench run APPLICATION_FOLDER\n"
+                         "       first_install_bench fetch MD5_LIST\n");
     return 2;
 }
