@@ -275,6 +275,7 @@ TEST(UncarriedValueRelaunchTest, WithTheWindowTheRestartedUpdaterAsksForTheCrede
         {"blanks at the ends", L" tester", L"secret ", L"/install", L"", L""},
         {"switch-like", L"/install", L"/SILENT", L"/install", L"", L""},
         {"LF", L"tester", L"pa\nss", L"/install", L"", L""},
+        {"outside the code page", L"tester", L"pa\x0142ss", L"/install", L"", L""},
         {"carried", L"t\x00E9ster", L"\x20AC\x00FF", L"/install", L"t\x00E9ster", kMasked},
     };
     PathStandIns standIns;
