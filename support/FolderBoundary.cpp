@@ -261,13 +261,8 @@ void FolderBoundary::Open(CFile& file, const CString& path, UINT openFlags) cons
 }
 
 // ---------------------------------------------------------------------------
-// CheckPathInFolder, CanonicalPath, IsSymbolicLink, ThrowIfSymbolicLink
+// CanonicalPath, IsSymbolicLink, ThrowIfSymbolicLink
 // ---------------------------------------------------------------------------
-DWORD CheckPathInFolder(const CString& path, const CString& folder)
-{
-    return FolderBoundary(folder).Check(path);
-}
-
 CString CanonicalPath(const CString& path)
 {
     DWORD needed = GetFullPathNameW(path, 0, nullptr, nullptr);

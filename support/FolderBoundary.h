@@ -80,9 +80,6 @@ private:
     DWORD m_openError = 0;
 };
 
-// FolderBoundary(folder).Check(path), for one check outside a run.
-DWORD CheckPathInFolder(const CString& path, const CString& folder);
-
 // The absolute Windows form of path ("." and "..", doubled and "/"
 // separators resolved), whole whatever its length; path itself when the
 // platform cannot make one. For comparing texts, never for deciding where a

@@ -107,7 +107,6 @@ TEST_F(FolderBoundaryLinkTest, PathsAreJudgedBelowTheOpenFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.path));
         EXPECT_EQ(boundary.Check(c.path), c.fault);
-        EXPECT_EQ(CheckPathInFolder(c.path, app), c.fault);
     }
     EXPECT_TRUE(IsSymbolicLink(app + L"\\Velk.exe"));
     EXPECT_TRUE(IsSymbolicLink(app + L"\\Linked"));
