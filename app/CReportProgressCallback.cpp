@@ -120,6 +120,10 @@ CString LoadText(UINT id)
 // The size of the buffer a framework exception writes its message into.
 constexpr UINT kMessageBufferSize = 8192;
 
+// A configuration's data is cut there, as a framework exception's message
+// is by its buffer: a duplicated key may be as long as the file itself.
+constexpr int kLongestConfigData = 4096;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -179,8 +183,11 @@ CString GetExceptionText(std::exception_ptr error)
     } catch (const CVelkUpdateConfigException& exception) {
         CString code;
         code.Format(L"%u", exception.code);
+        CString data = exception.data;
+        if (data.GetLength() > kLongestConfigData)
+            data = data.Left(kLongestConfigData) + L"\u2026";
         CString message;
-        message.Format(IDS_INVALID_CONFIG_FILE, code, exception.data);
+        message.Format(IDS_INVALID_CONFIG_FILE, code, data);
         return message;
     } catch (const std::exception& exception) {
         return CString(exception.what());

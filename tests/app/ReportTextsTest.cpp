@@ -193,6 +193,28 @@ TEST_F(ReportTextsTest, ExceptionTextByItsKind)
     EXPECT_EQ(GetExceptionText(nullptr), L"");
 }
 
+TEST_F(ReportTextsTest, AConfigurationsDataIsCutAsAFrameworkMessageIs)
+{
+    // A duplicated key may be as long as the file: its text stays a line of
+    // the log, not megabytes of it.
+    struct Case {
+        int length;
+        int shown; // characters of the data in the text
+        bool cut;
+    };
+    const Case cases[] = {{4095, 4095, false}, {4096, 4096, false}, {4097, 4096, true},
+                          {8 << 20, 4096, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const CString key(L'k', c.length);
+        const CString text = GetExceptionText(Caught([&] {
+            throw CVelkUpdateConfigException(CVelkUpdateConfigException::DuplicateEntry, key);
+        }));
+        EXPECT_EQ(text, L"Invalid configuration file. Error code: 1. Data: " +
+                            key.Left(c.shown) + (c.cut ? L"\u2026" : L"") + L".");
+    }
+}
+
 TEST_F(ReportTextsTest, ExceptionTextFollowsTheLastErrorLine)
 {
     ReportRecord record = Record(14, L"C:\\App\\old.txt", 32);
