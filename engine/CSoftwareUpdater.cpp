@@ -202,7 +202,14 @@ bool CSoftwareUpdater::GetConfigFileText(CMAJWeb& web, const FileEntry& entry, s
             return false;
         }
     }
-    return VerifyFileMD5Buffered(path, entry.md5, text);
+    if (!VerifyFileMD5Buffered(path, entry.md5, text))
+        return false;
+    if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '<')) >
+        kLargestConfigMarkup) {
+        ReportStatus(ReportKind::FileReadError, ERROR_FILE_TOO_LARGE, path);
+        return false;
+    }
+    return true;
 }
 
 CString CSoftwareUpdater::GetLocalFileListPath() const

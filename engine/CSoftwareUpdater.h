@@ -53,6 +53,13 @@ public:
     // files. A list beyond it (the version list with the standard files
     // added to it, the local list, the list of one file) is refused whole.
     static constexpr std::size_t kLargestFileList = 50000;
+    // The most markup a configuration may hold: four tags an item ("<File>",
+    // "</File>" and room for two more) for as many items as a list may hold
+    // entries, and 64 around them. One beyond it is refused before it is
+    // parsed, as one larger than an answer is: a configuration of 32 MB of
+    // items would cost some 700 MB, and a request, a setup or a
+    // registration each.
+    static constexpr std::size_t kLargestConfigMarkup = kLargestFileList * 4 + 64;
     // Parses a list's text, character references to NUL read as "?", and
     // appends its entries to `list` as ReadFileList does. False, the list
     // unchanged, when the text is no file list, or when `list` would hold

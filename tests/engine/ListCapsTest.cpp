@@ -1,7 +1,8 @@
 // The most entries a file list may hold: a list at the cap is read, one
 // beyond it is refused whole and said so, before its text is parsed when its
-// markup alone passes what the cap allows; a run's records past the first
-// hundred are counted in one line.
+// markup alone passes what the cap allows; a configuration whose markup
+// passes what as many items take is refused the same way; a run's records
+// past the first hundred are counted in one line.
 #include "tests/common/RunSteps.h"
 #include "tests/engine/ReplacementFixture.h"
 
@@ -164,6 +165,42 @@ TEST_F(ListCapsTest, LocalListBeyondTheCapCountsAsEmpty)
         EXPECT_EQ(problems[0].lastError, static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
         EXPECT_EQ(problems[0].data, PathOf("version.xml"));
         EXPECT_EQ(ReadBytes(m_appDir / "version.xml"), ServerList());
+    }
+}
+
+TEST_F(ListCapsTest, ConfigurationAtTheMarkupCapIsReadAndOneTagBeyondItIsRefused)
+{
+    // The declaration, "VelkUpdate", "UpdaterFile" and "PermanentFiles".
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VelkUpdate>"
+                             "<UpdaterFile>VelkUpdater</UpdaterFile><PermanentFiles>";
+    const std::string tail = "</PermanentFiles></VelkUpdate>";
+    const std::size_t kOwnTags = 7;
+    const std::size_t kItems = (CSoftwareUpdater::kLargestConfigMarkup - kOwnTags) / 2;
+    std::string items;
+    for (std::size_t n = 0; n < kItems; ++n)
+        items += "<File>p" + std::to_string(n) + "</File>";
+    // One comment tops the items up to the cap, when they leave one tag.
+    const std::size_t kComments = CSoftwareUpdater::kLargestConfigMarkup - kOwnTags - 2 * kItems;
+    m_server.Publish("readme.txt", "read me");
+    for (std::size_t extra : {0, 1}) {
+        SCOPED_TRACE(extra);
+        const std::string config = head + items + Repeated(kComments + extra, "<!---->") + tail;
+        m_server.Publish("VelkUpdate.xml", config);
+        RecordingReport report;
+        if (extra == 0) {
+            EXPECT_EQ(Run(report), UpdateResult::Updated);
+            EXPECT_TRUE(report.Problems().empty());
+            EXPECT_EQ(report.Steps().back(), L"Fin de la mise à jour");
+            EXPECT_EQ(ReadBytes(m_appDir / "readme.txt"), "read me");
+            continue;
+        }
+        EXPECT_EQ(Run(report), UpdateResult::DownloadError);
+        EXPECT_EQ(report.Steps().back(), L"Erreur de GetVelkUpdateXml");
+        std::vector<ReceivedRecord> problems = report.Problems();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].kind, ReportKind::FileReadError);
+        EXPECT_EQ(problems[0].lastError, static_cast<DWORD>(ERROR_FILE_TOO_LARGE));
+        EXPECT_EQ(problems[0].data, PathOf("VelkUpdate.xml"));
     }
 }
 
