@@ -2,7 +2,8 @@
 // a run, replaced without a trace when the server ends it, and judged as a new
 // one would be; TLS sessions resumed from one connection to the next without
 // relaxing any check; answers whose status cannot be read or whose head is
-// too long; and a proxy that never answers.
+// too long; answers whose end is not where their head says; and a proxy that
+// never answers.
 #include "client/CMAJWeb.h"
 
 #include "support/Md5.h"
@@ -418,6 +419,97 @@ TEST_F(ConnectionTest, AnOverlongHeadIsAnInvalidServerAnswer)
         FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                        c.error, 0, text, 1024, nullptr);
         EXPECT_EQ(CString(text), r.message);
+    }
+}
+
+TEST_F(ConnectionTest, AnAnswerThatEndsOtherwiseThanItsHeadSaysNeverBecomesTheNextAnswer)
+{
+    // Each answer is sent whole and its tunnel kept open; after the end its
+    // head gives come the bytes of a further answer, which the next request
+    // must not take for its own.
+    const std::string lure = "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\n<VUZ/>\n";
+    const std::string list = "<VUZ><fichiers/></VUZ>"; // 0x16 bytes
+    const std::string listHead =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(list.size()) + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string raw;
+        bool read; // the first request reads `list`, else a server error
+    };
+    const Case cases[] = {
+        {"a 204 with a body", "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\nhello", false},
+        {"a 204, then an answer", "HTTP/1.1 204 No Content\r\n\r\n" + lure, false},
+        {"a 304 with a body", "HTTP/1.1 304 Not Modified\r\nContent-Length: 7\r\n\r\n" + lure,
+         false},
+        {"a 100, the answer, then another", "HTTP/1.1 100 Continue\r\n\r\n" + listHead + list + lure,
+         true},
+        {"a chunked answer, then another",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n16\r\n" + list + "\r\n0\r\n\r\n" + lure,
+         true},
+    };
+    m_server.Publish("a.dll", "alpha");
+    std::string entry;
+    ASSERT_TRUE(m_web.GetXMLFile(L"a.dll", entry));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.SetRules(R"([{"on": "version", "count": 1, "action": "raw", "keep": true, )"
+                          R"("base64": ")" +
+                          Base64(c.raw) + R"("}])");
+        m_report.records.clear();
+        std::string out;
+        EXPECT_EQ(c.read, m_web.GetVersionXML(out));
+        EXPECT_EQ(c.read ? list : "", out);
+        EXPECT_EQ(c.read ? 0u : 1u, m_report.records.size());
+        m_report.records.clear();
+        EXPECT_TRUE(m_web.GetXMLFile(L"a.dll", out));
+        EXPECT_EQ(entry, out);
+        EXPECT_TRUE(m_report.records.empty());
+    }
+}
+
+TEST_F(ConnectionTest, ALengthBeyondWhatALengthCanBeIsAnInvalidAnswer)
+{
+    // 10^23 bytes announced, 7 sent: not an answer that ends when the server
+    // closes. Below the limit, a length that is not reached is a broken
+    // connection; an answer without a length ends at the close.
+    struct Case {
+        const char* name;
+        std::string length; // "" for none
+        bool keep;          // the tunnel stays open after the bytes
+        DWORD error;        // 0: the answer is read
+    };
+    const Case cases[] = {
+        {"beyond 63 bits, closed", "99999999999999999999999", false,
+         ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"beyond 63 bits, kept open", "99999999999999999999999", true,
+         ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"2^64", "18446744073709551616", false, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        {"2^63 - 1, closed", "9223372036854775807", false, ERROR_INTERNET_CONNECTION_ABORTED},
+        {"none, closed", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string raw = "HTTP/1.1 200 OK\r\n" +
+                                (c.length.empty() ? "" : "Content-Length: " + c.length + "\r\n") +
+                                "\r\n<VUZ/>\n";
+        m_server.SetRules(R"([{"on": "version", "count": 1, "action": "raw", "keep": )" +
+                          std::string(c.keep ? "true" : "false") + R"(, "base64": ")" + Base64(raw) +
+                          R"("}])");
+        m_report.records.clear();
+        std::string out = "poison";
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(c.error == 0, m_web.GetVersionXML(out));
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (c.error == 0) {
+            EXPECT_EQ("<VUZ/>\n", out);
+            EXPECT_TRUE(m_report.records.empty());
+            continue;
+        }
+        EXPECT_EQ("", out);
+        EXPECT_EQ(c.error, FailureCode(m_report));
+        // At once, not at the receive time-out.
+        EXPECT_LT(seconds, 5.0);
     }
 }
 

@@ -26,7 +26,9 @@ A rule:
                  with "after": send the head and that many bytes of the body first
     reset        send "after" bytes of the body (default half), then reset
     raw          send the exact bytes of "base64" (or "text") as the whole answer,
-                 status line and head included, then close
+                 status line and head included, then close; with "keep": true
+                 the tunnel stays open for the next request (an answer whose
+                 head lies about its length, or that holds more than one)
     hangup       read the request, answer nothing and close at once; with
                  "reset": true, reset the connection instead
     close        answer as usual, then close the tunnel although the answer

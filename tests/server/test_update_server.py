@@ -327,6 +327,20 @@ class UpdateServerTest(unittest.TestCase):
                 self.set_rules([{"action": "raw", "base64": base64.b64encode(raw).decode()}])
                 self.assertEqual(raw, self.raw_exchange(b"&fichier=version.xml")[0])
 
+    def test_a_kept_raw_answer_leaves_the_tunnel_open(self):
+        good = self.post(b"&fichier=version.xml")[2]
+        raw = b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok"
+        self.set_rules([{"on": "version", "count": 1, "action": "raw", "keep": True,
+                         "base64": base64.b64encode(raw).decode()}])
+        conn = self.connection()
+        try:
+            self.assertEqual(("keep-alive", b"ok"),
+                             self.kept_exchange(conn, b"&fichier=version.xml"))
+            self.assertEqual(("keep-alive", good),
+                             self.kept_exchange(conn, b"&fichier=version.xml"))
+        finally:
+            conn.close()
+
     def test_endless_body_goes_on_until_the_client_leaves(self):
         self.set_rules([{"action": "endless", "text": "<VUZ>", "fill": "ab", "seconds": 30}])
         data, _ = self.raw_exchange(b"&fichier=version.xml", limit=5 << 20)

@@ -136,6 +136,7 @@ class Answer:
         self.stall = 0            # seconds of silence before the connection ends
         self.stall_after = None   # bytes of the body sent before the stall
         self.raw = None           # bytes sent as the whole answer, head included
+        self.raw_keep = False     # the tunnel stays open after the raw bytes
         self.endless = None       # (first bytes, fill, seconds, byte limit) of a body without end
         self.drip = None          # (seconds between pieces, bytes a piece) of the body
         self.file = None          # the PublishedFile of a content answer
@@ -146,7 +147,7 @@ class Answer:
     def ends_cleanly(self):
         """The whole answer goes out as announced, so the tunnel can serve
         another request."""
-        return (self.raw is None and self.endless is None and not self.stall
+        return ((self.raw is None or self.raw_keep) and self.endless is None and not self.stall
                 and self.send_limit is None and not self.reset and not self.hangup
                 and not self.close)
 
@@ -432,6 +433,7 @@ class ProxyHandler(socketserver.BaseRequestHandler):
         if action == "raw":
             answer = Answer(0)
             answer.raw = _rule_bytes(rule)
+            answer.raw_keep = bool(rule.get("keep"))
             return answer
         if action == "hangup":
             answer = Answer(0)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <cstring>
 #include <mutex>
 
@@ -322,6 +323,11 @@ void HttpTransfer::Impl::Setup()
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+    // A length announced beyond what a length can be is refused, not read
+    // as an answer that ends when the server closes: every real length
+    // stays below this.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::numeric_limits<curl_off_t>::max()));
     if (CURLSH* share = SharedSessions())
         curl_easy_setopt(easy, CURLOPT_SHARE, share);
     if (const char* bundle = Environment("CURL_CA_BUNDLE") ? Environment("CURL_CA_BUNDLE")
@@ -587,6 +593,7 @@ DWORD HttpTransfer::Impl::MapError(CURLcode code) const
     case CURLE_SSL_CERTPROBLEM:
         return ERROR_INTERNET_SEC_INVALID_CERT;
     case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_FILESIZE_EXCEEDED:   // a length that does not fit one
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
     case CURLE_BAD_CONTENT_ENCODING:
